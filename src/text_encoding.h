@@ -1,0 +1,71 @@
+#pragma once
+
+// Every piece of text the application stores, reads back or logs passes through here:
+// all text on disk and on the console is UTF-8, without a byte-order mark.
+
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace orvanta {
+
+inline constexpr const char* UTF8 = "utf-8";
+
+// JSON value that keeps the order of object members.
+using Json = nlohmann::ordered_json;
+
+// Bytes that are not valid UTF-8. Deliberately not a std::system_error: callers that
+// handle file-system errors must not swallow it.
+class DecodingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Malformed JSON text (a leading byte-order mark included).
+class JsonSyntaxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Switches standard output and standard error to UTF-8 where the platform needs it.
+// Never fails; a missing stream is skipped.
+void configure_utf8();
+
+// Reads a whole file as strict UTF-8; CR LF and lone CR become LF. A byte-order mark
+// is kept as U+FEFF. Throws std::filesystem::filesystem_error or DecodingError.
+std::string read_text(const std::filesystem::path& path);
+
+// Creates or truncates the file and writes the text as UTF-8 (LF written as the platform's
+// line terminator). The parent folder must exist. Throws std::filesystem::filesystem_error;
+// text that is not valid UTF-8 fails the write with DecodingError before the file is touched.
+void write_text(const std::filesystem::path& path, std::string_view text);
+
+// Standard JSON, non-ASCII unescaped. With an indent: one member per line; without: one
+// line with ", " and ": " separators. No line end after the last bracket.
+std::string dumps_json(const Json& value, std::optional<int> indent = std::nullopt);
+
+// Parses JSON text; NaN, Infinity and -Infinity are accepted as numbers, a duplicate key takes
+// the last value. Throws JsonSyntaxError.
+Json loads_json(std::string_view text);
+
+struct PrintOptions {
+    // nullptr means the process's standard output at the moment of the call.
+    std::FILE* file = nullptr;
+    std::string end = "\n";
+    bool flush = false;
+};
+
+// The console log sink: writes one whole line, never fails because of a character
+// the console cannot show, and does nothing without a console. Lines from different
+// threads never interleave.
+void safe_print(std::string_view message, const PrintOptions& options = {});
+// Several values joined by single spaces.
+void safe_print(std::initializer_list<std::string_view> values, const PrintOptions& options = {});
+
+}  // namespace orvanta
