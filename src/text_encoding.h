@@ -23,13 +23,13 @@ using Json = nlohmann::ordered_json;
 // Bytes that are not valid UTF-8. Deliberately not a std::system_error: callers that
 // handle file-system errors must not swallow it.
 class DecodingError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Malformed JSON text (a leading byte-order mark included).
 class JsonSyntaxError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

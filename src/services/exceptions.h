@@ -10,25 +10,25 @@ namespace orvanta {
 
 // The service rejected the API key.
 class InvalidApiKeyError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The service was unreachable or did not answer in time.
 class NetworkError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // One image failed: error status, unusable answer, failed download.
 class ImageGenerationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The selected service has no working adapter.
 class ProviderNotImplementedError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -29,8 +29,7 @@ CreatedPackFolder create_pack_folder(const std::filesystem::path& output_folder,
 
 // image_NNN.png with one variation, image_NNN_VV.png with more.
 std::filesystem::path variation_image_path(const std::filesystem::path& pack_folder,
-                                           int prompt_index, int variation_index,
-                                           int variations);
+                                           int prompt_index, int variation_index, int variations);
 
 // strftime into a std::string.
 std::string format_time(const std::tm& time, const char* pattern);

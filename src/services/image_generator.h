@@ -23,7 +23,7 @@ std::string _prompt_preview(const std::string& prompt);
 
 // Turns a prompt list into one new pack folder. Holds no state of its own.
 class ImageGeneratorService {
-public:
+  public:
     // The real adapters and a real pause between retries.
     ImageGeneratorService();
     // Another adapter registry and pause (tests). The registry must outlive the service.
@@ -38,7 +38,7 @@ public:
                                          const std::string& style, const StatusCallback& on_status,
                                          const ProgressCallback& on_progress) const;
 
-private:
+  private:
     const ProviderRegistry* registry_;
     PauseFunction pause_;
 };

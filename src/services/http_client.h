@@ -1,0 +1,91 @@
+#pragma once
+
+// The HTTPS transport of both image service clients, on the libcurl easy interface.
+//
+// Every request gets a new handle and a new connection. The time limit applies to each phase
+// separately (connecting with the TLS handshake, and every wait for the next byte while sending
+// or receiving), never to the whole exchange, so a slow but steady answer is not cut off.
+// Redirects are never followed, only http and https are spoken, and TLS peers are checked
+// against the system's trusted roots.
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvanta {
+
+// Where a client sends its requests and how patiently. Each client has a default that names the
+// real service; tests point it at a local stand-in.
+struct ConnectionSettings {
+    // Scheme, host and optional port, without a trailing slash: "https://example.org".
+    std::string base_url;
+    // Applied to each phase separately.
+    std::chrono::milliseconds time_limit{0};
+    // One more trusted CA certificate file (PEM), used beside the system's CA directory.
+    // Empty for the real services.
+    std::string extra_ca_file;
+};
+
+// Any transport failure: the exchange did not produce a whole answer. what() is the transport's
+// own description, suitable for a log line; it never holds a header value.
+class TransportError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The connection could not be established: name resolution, refused connection, TLS set-up
+// (including an untrusted certificate).
+class ConnectionError : public TransportError {
+  public:
+    using TransportError::TransportError;
+};
+
+// A time limit was reached in some phase.
+class TimeoutError : public TransportError {
+  public:
+    using TransportError::TransportError;
+};
+
+// The request was not formed at all, so nothing was sent: a header value that cannot be carried
+// safely. Deliberately not a TransportError, so no client maps it to a network message.
+class RequestRefusedError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct HttpResponse {
+    long status_code = 0;
+    // The body bytes exactly as received.
+    std::string body;
+
+    // The body as text for log lines: UTF-8, with every invalid byte sequence replaced.
+    std::string text() const;
+};
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Initialises libcurl for the whole process. Safe to call any number of times from any thread;
+// main() calls it before starting threads, and the client calls it before every request.
+void http_global_init();
+
+class HttpClient {
+  public:
+    HttpClient(std::chrono::milliseconds time_limit, std::string extra_ca_file = {});
+
+    // POSTs a JSON text with exactly the given headers (UTF-8 values; each must be Latin-1
+    // without CR, LF or NUL, else RequestRefusedError). Throws a TransportError subtype.
+    HttpResponse post_json(const std::string& url, const std::string& json_body,
+                           const HttpHeaders& headers) const;
+
+    // GETs an address without added headers. Throws a TransportError subtype; an address that
+    // is not http or https is refused as a TransportError before any connection is made.
+    HttpResponse get(const std::string& url) const;
+
+  private:
+    std::chrono::milliseconds time_limit_;
+    std::string extra_ca_file_;
+};
+
+}  // namespace orvanta

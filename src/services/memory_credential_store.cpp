@@ -1,0 +1,20 @@
+#include "services/memory_credential_store.h"
+
+namespace orvanta {
+
+std::optional<std::string> MemoryCredentialStore::read_key() {
+    if (!available) {
+        throw CredentialStoreError("Credential store unavailable");
+    }
+    return key;
+}
+
+void MemoryCredentialStore::replace_key(const std::string& new_key) {
+    if (!available) {
+        throw CredentialStoreError("Credential store unavailable");
+    }
+    key = new_key;
+    ++writes;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,40 @@
+#include "services/pack_metadata.h"
+
+#include "services/file_naming.h"
+#include "services/prompt_parser.h"
+#include "text_encoding.h"
+
+namespace orvanta {
+
+PackMetadata PackMetadata::create(const std::string& project_name, const std::tm& created,
+                                  const std::string& image_size, const std::string& style,
+                                  int variations, int prompt_count, int generated_images) {
+    return PackMetadata{project_name,
+                        format_time(created, "%Y-%m-%d"),
+                        format_time(created, "%H:%M:%S"),
+                        image_size,
+                        style,
+                        variations,
+                        prompt_count,
+                        generated_images};
+}
+
+void save_prompts_file(const std::filesystem::path& pack_folder,
+                       const std::vector<std::string>& prompts) {
+    write_text(pack_folder / "prompts.txt", format_prompts_for_editor(prompts));
+}
+
+void save_metadata_file(const std::filesystem::path& pack_folder, const PackMetadata& metadata) {
+    Json document = Json::object();
+    document["project_name"] = metadata.project_name;
+    document["date"] = metadata.date;
+    document["time"] = metadata.time;
+    document["image_size"] = metadata.image_size;
+    document["style"] = metadata.style;
+    document["variations"] = metadata.variations;
+    document["prompt_count"] = metadata.prompt_count;
+    document["generated_images"] = metadata.generated_images;
+    write_text(pack_folder / "metadata.json", dumps_json(document, 2));
+}
+
+}  // namespace orvanta
