@@ -9,7 +9,7 @@ namespace orvanta::test {
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes away. Keeps every test off the user's real files.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -20,7 +20,7 @@ public:
         return path_ / child;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "support/temp_folder.h"
+#include "text_encoding.h"
+
+namespace orvanta {
+namespace {
+
+using test::read_bytes;
+using test::TempFolder;
+using test::write_bytes;
+
+TEST(ReadText, NormalisesLineEndsAndKeepsByteOrderMark) {
+    TempFolder dir;
+    write_bytes(dir / "a.txt", "a\r\nb\rc");
+    EXPECT_EQ(read_text(dir / "a.txt"), "a\nb\nc");
+
+    write_bytes(dir / "bom.txt", "\xEF\xBB\xBF{}");
+    const std::string text = read_text(dir / "bom.txt");
+    EXPECT_EQ(text, "\xEF\xBB\xBF{}");
+    EXPECT_THROW(loads_json(text), JsonSyntaxError);
+}
+
+TEST(ReadText, InvalidUtf8IsADecodingErrorNotAFileSystemError) {
+    TempFolder dir;
+    for (const std::string bytes : {"caf\xE9", "\xC0\xAF", "\xED\xA0\x80", "ok\xF0\x9F"}) {
+        write_bytes(dir / "bad.txt", bytes);
+        try {
+            read_text(dir / "bad.txt");
+            ADD_FAILURE() << "no error for " << bytes;
+        } catch (const std::system_error&) {
+            ADD_FAILURE() << "reported as a file-system error";
+        } catch (const DecodingError&) {
+        }
+    }
+}
+
+TEST(ReadText, MissingFileOrFolderIsAFileSystemError) {
+    TempFolder dir;
+    EXPECT_THROW(read_text(dir / "missing.txt"), std::filesystem::filesystem_error);
+    EXPECT_THROW(read_text(dir.path()), std::filesystem::filesystem_error);
+}
+
+TEST(WriteText, WritesUtf8WithoutByteOrderMarkOrFinalLineEnd) {
+    TempFolder dir;
+    write_text(dir / "out.txt", "a\nb");
+    EXPECT_EQ(read_bytes(dir / "out.txt"), "a\nb");
+    write_text(dir / "out.txt", "Café");
+    EXPECT_EQ(read_bytes(dir / "out.txt"), "Caf\xC3\xA9");
+}
+
+TEST(WriteText, FailuresAreFileSystemErrorsAndInvalidTextTouchesNothing) {
+    TempFolder dir;
+    EXPECT_THROW(write_text(dir / "missing" / "out.txt", "x"), std::filesystem::filesystem_error);
+    write_bytes(dir / "keep.txt", "old");
+    EXPECT_THROW(write_text(dir / "keep.txt", "bad \xFF"), DecodingError);
+    EXPECT_EQ(read_bytes(dir / "keep.txt"), "old");
+}
+
+TEST(DumpsJson, IndentedAndSingleLineForms) {
+    struct Case {
+        Json value;
+        std::optional<int> indent;
+        std::string expected;
+    };
+    Json ordered = Json::object();
+    ordered["b"] = 1;
+    ordered["a"] = Json::array({true, nullptr, 2.5});
+    ordered["e"] = Json::object();
+    const std::vector<Case> cases{
+        {Json{{"name", "Café"}}, 2, "{\n  \"name\": \"Café\"\n}"},
+        {Json::object(), 2, "{}"},
+        {Json::array(), 2, "[]"},
+        {ordered, 2,
+         "{\n  \"b\": 1,\n  \"a\": [\n    true,\n    null,\n    2.5\n  ],\n  \"e\": {}\n}"},
+        {ordered, std::nullopt, "{\"b\": 1, \"a\": [true, null, 2.5], \"e\": {}}"},
+        {Json("q\"b\\n\n\t\x01\x1f/é"), std::nullopt, "\"q\\\"b\\\\n\\n\\t\\u0001\\u001f/é\""},
+        {Json(-3), 2, "-3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dumps_json(c.value, c.indent), c.expected);
+    }
+}
+
+TEST(LoadsJson, ParsesStandardJsonKeepingMemberOrder) {
+    const Json value = loads_json(
+        " \n{\"z\": 1, \"a\": [1.5, -2, \"\\u00e9\\ud83d\\ude80\"], \"n\": null, \"z\": 3} \t");
+    ASSERT_TRUE(value.is_object());
+    std::vector<std::string> keys;
+    for (const auto& item : value.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "n"}));
+    EXPECT_EQ(value["z"], 3);  // last value wins, first position kept
+    EXPECT_DOUBLE_EQ(value["a"][0].get<double>(), 1.5);
+    EXPECT_EQ(value["a"][1].get<int>(), -2);
+    EXPECT_EQ(value["a"][2].get<std::string>(), "é🚀");
+    EXPECT_TRUE(value["n"].is_null());
+}
+
+TEST(LoadsJson, AcceptsNonFiniteLiterals) {
+    const Json value = loads_json("[NaN, Infinity, -Infinity, 1e400]");
+    EXPECT_TRUE(std::isnan(value[0].get<double>()));
+    EXPECT_TRUE(std::isinf(value[1].get<double>()) && value[1].get<double>() > 0);
+    EXPECT_TRUE(std::isinf(value[2].get<double>()) && value[2].get<double>() < 0);
+    EXPECT_TRUE(std::isinf(value[3].get<double>()));
+}
+
+TEST(LoadsJson, RejectsMalformedText) {
+    for (const std::string text :
+         {"", "   ", "\xEF\xBB\xBF{}", "{", "{\"a\" 1}", "{\"a\": 1,}", "[1 2]", "{} {}", "'a'",
+          "01", "1.", "-", "\"tab\there\"", "\"\\x\"", "nul", "{a: 1}", "[1,]"}) {
+        EXPECT_THROW(loads_json(text), JsonSyntaxError) << text;
+    }
+    EXPECT_THROW(loads_json(std::string(100000, '[')), JsonSyntaxError);
+}
+
+TEST(LoadsJson, RoundTripsWhatDumpsJsonWrites) {
+    Json value = Json::object();
+    value["text"] = "line\nbreak \"quoted\" \\ é";
+    value["list"] = Json::array({1, 2.25, false, nullptr, Json::object()});
+    EXPECT_EQ(loads_json(dumps_json(value, 2)), value);
+    EXPECT_EQ(loads_json(dumps_json(value)), value);
+}
+
+class SafePrintTest : public ::testing::Test {
+  protected:
+    std::string captured() {
+        std::fflush(file_);
+        return read_bytes(dir_ / "log.txt");
+    }
+    TempFolder dir_;
+    std::FILE* file_ = std::fopen((dir_ / "log.txt").c_str(), "wb");
+    void TearDown() override { std::fclose(file_); }
+};
+
+TEST_F(SafePrintTest, WritesValuesJoinedBySpacesWithTheChosenEnd) {
+    PrintOptions options;
+    options.file = file_;
+    safe_print({}, options);
+    safe_print({"[Pack]", "/tmp/x y"}, options);
+    options.end = "";
+    options.flush = true;
+    safe_print("no end", options);
+    EXPECT_EQ(read_bytes(dir_ / "log.txt"), "\n[Pack] /tmp/x y\nno end");
+}
+
+TEST_F(SafePrintTest, InvalidBytesBecomeQuestionMarksInsteadOfFailing) {
+    PrintOptions options;
+    options.file = file_;
+    safe_print("bad \xFF\xFE byte, good é", options);
+    EXPECT_EQ(captured(), "bad ?? byte, good é\n");
+}
+
+TEST_F(SafePrintTest, LinesFromManyThreadsNeverInterleave) {
+    PrintOptions options;
+    options.file = file_;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string line(5000, static_cast<char>('a' + t));
+            for (int i = 0; i < 50; ++i) {
+                safe_print(line, options);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const std::string out = captured();
+    std::size_t start = 0;
+    int lines = 0;
+    while (start < out.size()) {
+        const std::size_t end = out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = out.substr(start, end - start);
+        ASSERT_EQ(line.size(), 5000u);
+        EXPECT_EQ(line.find_first_not_of(line[0]), std::string::npos);
+        start = end + 1;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 200);
+}
+
+TEST(SafePrint, WithoutAnOpenStreamWritesNothingAndReturns) {
+    TempFolder dir;
+    std::FILE* file = std::fopen((dir / "gone.txt").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    // The descriptor goes away under the stream, as when a desktop start has no console.
+    ::close(fileno(file));
+    PrintOptions options;
+    options.file = file;
+    safe_print("nobody listens", options);
+    std::fclose(file);
+    EXPECT_EQ(read_bytes(dir / "gone.txt"), "");
+}
+
+}  // namespace
+}  // namespace orvanta
