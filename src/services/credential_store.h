@@ -17,12 +17,12 @@ inline constexpr const char* CREDENTIAL_ACCOUNT_NAME = "api_key";
 // The credential store could not be reached, refused the request or did not answer in
 // time. The message never contains the secret.
 class CredentialStoreError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class CredentialStore {
-public:
+  public:
     virtual ~CredentialStore() = default;
 
     // The stored secret, or nothing when the store holds no entry.

@@ -11,7 +11,7 @@
 namespace orvanta {
 
 class MemoryCredentialStore final : public CredentialStore {
-public:
+  public:
     MemoryCredentialStore() = default;
     explicit MemoryCredentialStore(std::optional<std::string> initial_key)
         : key(std::move(initial_key)) {}

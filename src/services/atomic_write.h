@@ -1,0 +1,17 @@
+#pragma once
+
+// Replacing a small file so that readers see either the old content or the new one,
+// never a truncated or half-written file, whatever happens half-way (crash, full disk).
+
+#include <filesystem>
+#include <string_view>
+
+namespace orvanta {
+
+// Writes `text` with write_text to a new file beside `target` and renames it over
+// `target`. The new file takes over the permissions of the file it replaces. On failure
+// the target is left as it was, the temporary file is removed, and the file-system error
+// (or DecodingError) reaches the caller.
+void write_text_atomically(const std::filesystem::path& target, std::string_view text);
+
+}  // namespace orvanta

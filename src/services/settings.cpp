@@ -1,0 +1,230 @@
+#include "services/settings.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "services/ai_providers.h"
+#include "services/atomic_write.h"
+#include "unicode.h"
+
+namespace orvanta {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* OUTPUT_FOLDER = "output_folder";
+constexpr const char* PROJECT_NAME = "project_name";
+constexpr const char* AI_PROVIDER = "ai_provider";
+constexpr const char* AI_MODEL = "ai_model";
+constexpr const char* WINDOW_GEOMETRY = "window_geometry";
+constexpr const char* API_KEY = "api_key";
+
+std::string string_member(const Json& document, const char* name) {
+    const auto member = document.find(name);
+    if (member == document.end() || !member->is_string()) {
+        return {};
+    }
+    return member->get<std::string>();
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+SettingsService::SettingsService(fs::path home_dir, CredentialStore& credentials)
+    : _home_dir(std::move(home_dir)),
+      _config_dir(_home_dir / SETTINGS_DIR_NAME),
+      _config_file(_config_dir / SETTINGS_FILE_NAME),
+      _credentials(credentials) {
+    _migrate_legacy_settings();
+    fs::create_directories(_config_dir);
+}
+
+void SettingsService::_migrate_legacy_settings() const {
+    std::error_code ec;
+    // An entry that cannot even be checked is treated as present: never overwrite it.
+    if (fs::exists(_config_file, ec) || ec) {
+        return;
+    }
+    const fs::path legacy_file = _home_dir / LEGACY_SETTINGS_DIR_NAME / SETTINGS_FILE_NAME;
+    if (!fs::exists(legacy_file, ec)) {
+        return;
+    }
+    fs::create_directories(_config_dir);
+    std::string text;
+    try {
+        text = read_text(legacy_file);
+    } catch (const std::system_error&) {
+        return;
+    } catch (const DecodingError&) {
+        return;
+    }
+    // Atomic, so that a failed copy leaves no partial settings file behind, which would
+    // otherwise block the copy on every later start.
+    write_text_atomically(_config_file, text);
+}
+
+Json SettingsService::_read() const {
+    std::error_code ec;
+    if (!fs::exists(_config_file, ec)) {
+        return Json::object();
+    }
+    try {
+        Json document = loads_json(read_text(_config_file));
+        if (document.is_object()) {
+            return document;
+        }
+    } catch (const std::system_error&) {
+    } catch (const DecodingError&) {
+    } catch (const JsonSyntaxError&) {
+    }
+    return Json::object();
+}
+
+void SettingsService::_write(const Json& document) const {
+    write_text_atomically(_config_file, dumps_json(document, 2));
+}
+
+void SettingsService::_save_member(std::string_view name, Json value) const {
+    Json document = _read();
+    document[std::string(name)] = std::move(value);
+    _write(document);
+}
+
+std::string SettingsService::load_api_key() {
+    if (_session_api_key) {
+        return *_session_api_key;
+    }
+    try {
+        const auto stored = _credentials.read_key();
+        if (stored && !stored->empty()) {
+            return *stored;
+        }
+    } catch (const CredentialStoreError&) {
+        // No store to move a plain key into; keep it where it is and just use it.
+        return string_member(_read(), API_KEY);
+    }
+    return _take_legacy_api_key();
+}
+
+// A key that an older version kept in clear in settings.json: it is used as it stands, and
+// moved into the credential store so that it leaves the disk. The member is removed only
+// after the store has accepted the key, so a refusing store never costs the user the key.
+std::string SettingsService::_take_legacy_api_key() {
+    const std::string legacy_key = string_member(_read(), API_KEY);
+    const std::string trimmed(unicode::trim(legacy_key));
+    if (trimmed.empty()) {
+        return legacy_key;
+    }
+    try {
+        _credentials.replace_key(trimmed);
+    } catch (const CredentialStoreError& error) {
+        safe_print(
+            std::string("[Settings] Could not move the API key into the credential store: ") +
+            error.what());
+        return legacy_key;
+    }
+    try {
+        // Read again: waiting for the credential store runs the event loop, and a save
+        // made meanwhile must not be undone.
+        Json document = _read();
+        const auto member = document.find(API_KEY);
+        if (member != document.end() && *member == legacy_key) {
+            document.erase(member);
+            _write(document);
+        }
+        safe_print("[Settings] Moved the API key from settings.json into the credential store");
+    } catch (const std::system_error& error) {
+        // The key is safe in the store; the next save_api_key removes the member again.
+        safe_print(std::string("[Settings] Could not remove the API key from settings.json: ") +
+                   error.what());
+    }
+    return legacy_key;
+}
+
+bool SettingsService::save_api_key(std::string_view key) {
+    const std::string trimmed(unicode::trim(key));
+    bool stored = true;
+    try {
+        _credentials.replace_key(trimmed);
+        _session_api_key.reset();
+    } catch (const CredentialStoreError& error) {
+        stored = false;
+        _session_api_key = trimmed;
+        safe_print(std::string("[Settings] Credential store error, the API key is kept for this "
+                               "session only: ") +
+                   error.what());
+    }
+    Json document = _read();
+    if (document.erase(API_KEY) > 0) {
+        _write(document);
+    }
+    return stored;
+}
+
+std::string SettingsService::load_output_folder() const {
+    return string_member(_read(), OUTPUT_FOLDER);
+}
+
+void SettingsService::save_output_folder(std::string_view folder) const {
+    _save_member(OUTPUT_FOLDER, std::string(folder));
+}
+
+std::string SettingsService::load_project_name() const {
+    return string_member(_read(), PROJECT_NAME);
+}
+
+void SettingsService::save_project_name(std::string_view name) const {
+    _save_member(PROJECT_NAME, std::string(unicode::trim(name)));
+}
+
+std::string SettingsService::load_ai_provider() const {
+    const std::string provider = string_member(_read(), AI_PROVIDER);
+    return contains(PROVIDER_OPTIONS, provider) ? provider : DEFAULT_PROVIDER;
+}
+
+void SettingsService::save_ai_provider(std::string_view provider) const {
+    _save_member(AI_PROVIDER, std::string(provider));
+}
+
+std::string SettingsService::load_ai_model(std::string_view provider) const {
+    const std::string service = provider.empty() ? load_ai_provider() : std::string(provider);
+    const std::string model = string_member(_read(), AI_MODEL);
+    return contains(get_models_for_provider(service), model)
+               ? model
+               : get_default_model_for_provider(service);
+}
+
+void SettingsService::save_ai_model(std::string_view model) const {
+    _save_member(AI_MODEL, std::string(model));
+}
+
+std::optional<WindowGeometry> SettingsService::load_window_geometry() const {
+    const Json document = _read();
+    const auto member = document.find(WINDOW_GEOMETRY);
+    if (member == document.end()) {
+        return std::nullopt;
+    }
+    return window_geometry_from_json(*member);
+}
+
+void SettingsService::save_window_geometry(int width, int height, int x, int y,
+                                           bool maximized) const {
+    _save_member(WINDOW_GEOMETRY,
+                 window_geometry_to_json(WindowGeometry{width, height, x, y, maximized}));
+}
+
+fs::path SettingsService::default_output_folder(const fs::path& home_dir) {
+    fs::path folder = home_dir / "Documents" / "Orvanta";
+    fs::create_directories(folder);
+    return folder;
+}
+
+fs::path SettingsService::default_output_folder() const {
+    return default_output_folder(_home_dir);
+}
+
+}  // namespace orvanta
