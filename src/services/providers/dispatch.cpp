@@ -1,12 +1,16 @@
 #include "services/providers/dispatch.h"
 
 #include "services/exceptions.h"
+#include "services/providers/openai.h"
+#include "services/providers/openrouter.h"
 
 namespace orvanta {
 
 const ProviderRegistry& provider_modules() {
-    // Real adapters register here.
-    static const ProviderRegistry registry{};
+    static const ProviderRegistry registry{
+        {"OpenRouter", providers::openrouter::adapter()},
+        {"OpenAI", providers::openai::adapter()},
+    };
     return registry;
 }
 

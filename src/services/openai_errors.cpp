@@ -1,0 +1,113 @@
+#include "services/openai_errors.h"
+
+#include <algorithm>
+
+#include "services/auth_messages.h"
+#include "services/exceptions.h"
+#include "services/openrouter_errors.h"
+#include "unicode.h"
+
+namespace orvanta {
+
+namespace {
+
+bool is_success(long status) {
+    return status >= 200 && status <= 299;
+}
+
+// Lower-cased text form of a payload member; absent or null gives "".
+std::string lowered_member(const Json& payload, const char* name) {
+    const auto found = payload.find(name);
+    if (found == payload.end()) {
+        return {};
+    }
+    return unicode::to_lower(json_text_form(*found));
+}
+
+template <typename List, typename Value>
+bool contains(const List& list, const Value& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+Json _extract_error_payload(const HttpResponse& response) {
+    if (!unicode::is_valid_utf8(response.body)) {
+        return Json::object();
+    }
+    Json body;
+    try {
+        body = loads_json(response.body);
+    } catch (const JsonSyntaxError&) {
+        return Json::object();
+    }
+    if (!body.is_object()) {
+        return Json::object();
+    }
+    if (const auto error = body.find("error"); error != body.end() && error->is_object()) {
+        return *error;
+    }
+    return body;
+}
+
+bool is_openai_auth_error(const HttpResponse& response) {
+    using namespace openai_errors;
+    if (contains(AUTH_STATUS_CODES, response.status_code)) {
+        return true;
+    }
+    const Json payload = _extract_error_payload(response);
+    const std::string type = lowered_member(payload, "type");
+    const std::string code = lowered_member(payload, "code");
+    const std::string message = lowered_member(payload, "message");
+    if (contains(AUTH_ERROR_TYPES, type) && (message.find("api key") != std::string::npos ||
+                                             message.find("authentication") != std::string::npos)) {
+        return true;
+    }
+    if (contains(AUTH_ERROR_CODES, code)) {
+        return true;
+    }
+    return std::any_of(AUTH_PHRASES.begin(), AUTH_PHRASES.end(), [&message](std::string_view p) {
+        return message.find(p) != std::string::npos;
+    });
+}
+
+std::string parse_openai_error(const HttpResponse& response) {
+    if (is_openai_auth_error(response)) {
+        return INVALID_API_KEY_STATUS;
+    }
+    if (response.status_code == 429) {
+        return std::string(openai_errors::RATE_LIMIT_STATUS);
+    }
+    if (response.status_code >= 500) {
+        return std::string(openai_errors::SERVER_UNAVAILABLE_STATUS);
+    }
+    const Json payload = _extract_error_payload(response);
+    if (const auto message = payload.find("message"); message != payload.end()) {
+        const std::string text(unicode::trim(json_text_form(*message)));
+        if (!text.empty()) {
+            return text;
+        }
+    }
+    return "OpenAI request failed (" + std::to_string(response.status_code) + ").";
+}
+
+void raise_for_openai_response(const HttpResponse& response) {
+    if (is_success(response.status_code)) {
+        return;
+    }
+    std::string message = parse_openai_error(response);
+    if (is_openai_auth_error(response)) {
+        throw InvalidApiKeyError(message);
+    }
+    throw ImageGenerationError(message);
+}
+
+std::exception_ptr map_openai_network_error(const TransportError& error) {
+    if (dynamic_cast<const TimeoutError*>(&error) != nullptr) {
+        return std::make_exception_ptr(
+            ImageGenerationError(std::string(openai_errors::TIMEOUT_STATUS)));
+    }
+    return std::make_exception_ptr(NetworkError(std::string(openai_errors::NETWORK_STATUS)));
+}
+
+}  // namespace orvanta
