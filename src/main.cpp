@@ -1,0 +1,30 @@
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include <curl/curl.h>
+
+#include "app.h"
+#include "text_encoding.h"
+
+int main(int argc, char** argv) {
+    // Before anything else may print: every console line goes out as UTF-8.
+    orvanta::configure_utf8();
+    // libcurl's global state must be set up once, before any thread exists.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    // Deliberately never destroyed: once the window is gone the process ends at once (below),
+    // and a batch worker that is still running must not meet a half-destroyed application.
+    orvanta::OrvantaApp* app = nullptr;
+    try {
+        app = new orvanta::OrvantaApp(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Orvanta could not start: %s\n", e.what());
+        std::fflush(nullptr);
+        return EXIT_FAILURE;
+    }
+    const int rc = app->run();
+    // Flush first so no log line is lost when the output goes to a file or a pipe.
+    std::fflush(nullptr);
+    std::_Exit(rc);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace orvanta::platform {
+
+// Asks the file system about a folder and hands a folder to the desktop's file manager.
+// Sections receive one of these instead of touching the file system themselves, and tests
+// pass a stand-in.
+class FolderOpener {
+  public:
+    virtual ~FolderOpener() = default;
+    virtual bool is_existing_folder(const QString& path) const = 0;
+    // Starts the file manager on the folder without waiting for it; failures are ignored.
+    virtual void open_folder(const QString& path) = 0;
+};
+
+// The program and arguments that open a folder on this desktop (on Linux: xdg-open with the
+// absolute folder path as its only argument). Empty program: the platform opens folders
+// through its shell instead (Windows).
+struct OpenCommand {
+    QString program;
+    QStringList arguments;
+};
+OpenCommand folder_open_command(const QString& path);
+
+class DesktopFolderOpener final : public FolderOpener {
+  public:
+    bool is_existing_folder(const QString& path) const override;
+    void open_folder(const QString& path) override;
+};
+
+}  // namespace orvanta::platform

@@ -1,0 +1,100 @@
+#include "ui/style_sheets.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace orvanta::ui {
+
+void install_font_substitutes() {
+    QFont::insertSubstitutions(QString::fromLatin1(theme::FONT_FAMILY),
+                               {QStringLiteral("Inter"), QStringLiteral("Noto Color Emoji")});
+}
+
+void apply_dark_appearance(QApplication& app) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        app.setStyle(fusion);
+    }
+    QPalette p;
+    const QColor window(theme::BG_DARK);
+    const QColor surface(theme::BG_SURFACE);
+    const QColor text(theme::TEXT_PRIMARY);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, QColor(theme::BG_INPUT));
+    p.setColor(QPalette::AlternateBase, surface);
+    p.setColor(QPalette::ToolTipBase, surface);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::PlaceholderText, QColor(theme::TEXT_PLACEHOLDER));
+    p.setColor(QPalette::Button, QColor(theme::BG_ELEVATED));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(theme::TEXT_ON_ACCENT));
+    p.setColor(QPalette::Highlight, QColor(theme::ACCENT_PRESSED));
+    p.setColor(QPalette::HighlightedText, QColor(theme::TEXT_ON_ACCENT));
+    p.setColor(QPalette::Link, QColor(theme::TEXT_ACCENT));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(theme::TEXT_MUTED));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(theme::TEXT_MUTED));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(theme::TEXT_MUTED));
+    app.setPalette(p);
+}
+
+QFont make_font(const theme::FontSpec& spec) {
+    QFont font(QString::fromLatin1(spec.family));
+    font.setPixelSize(spec.pixel_size);
+    font.setBold(spec.bold);
+    return font;
+}
+
+namespace {
+
+QString border_rule(int width, const char* color) {
+    if (width <= 0 || color == nullptr) {
+        return QStringLiteral("border: none;");
+    }
+    return QStringLiteral("border: %1px solid %2;").arg(width).arg(QLatin1String(color));
+}
+
+QString fill_rule(const char* fill) {
+    return fill == nullptr ? QStringLiteral("background: transparent;")
+                           : QStringLiteral("background-color: %1;").arg(QLatin1String(fill));
+}
+
+}  // namespace
+
+QString frame_style(const QString& object_name, const FrameLook& look) {
+    return QStringLiteral("#%1 { %2 %3 border-radius: %4px; }")
+        .arg(object_name, fill_rule(look.fill), border_rule(look.border_width, look.border_color))
+        .arg(look.radius);
+}
+
+QString label_style(const char* color) {
+    return QStringLiteral("QLabel { color: %1; background: transparent; }")
+        .arg(QLatin1String(color));
+}
+
+QString button_style(const QString& object_name, const ButtonLook& look) {
+    const char* disabled_text = look.disabled_text != nullptr ? look.disabled_text : look.text;
+    const QString base =
+        QStringLiteral("QPushButton#%1 { %2 color: %3; %4 border-radius: %5px; padding: 0 8px; }")
+            .arg(object_name, fill_rule(look.fill), QLatin1String(look.text),
+                 border_rule(look.border_width, look.border_color))
+            .arg(look.radius);
+    const QString hover =
+        QStringLiteral("QPushButton#%1:hover { %2 }").arg(object_name, fill_rule(look.hover_fill));
+    const QString disabled =
+        QStringLiteral("QPushButton#%1:disabled { %2 color: %3; }")
+            .arg(object_name, fill_rule(look.fill), QLatin1String(disabled_text));
+    return base + QLatin1Char(' ') + hover + QLatin1Char(' ') + disabled;
+}
+
+QString flat_line_edit_style(const QString& object_name, const char* fill, const char* text) {
+    return QStringLiteral(
+               "QLineEdit#%1 { background-color: %2; color: %3; border: none; padding: 0; "
+               "selection-background-color: %4; selection-color: %5; }")
+        .arg(object_name, QLatin1String(fill), QLatin1String(text),
+             QLatin1String(theme::ACCENT_PRESSED), QLatin1String(theme::TEXT_ON_ACCENT));
+}
+
+}  // namespace orvanta::ui

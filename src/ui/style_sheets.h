@@ -1,0 +1,54 @@
+#pragma once
+
+// Style sheet and font builders: one function per widget kind, all fed from theme.h, so a
+// colour or radius is written down once and every section draws it the same way.
+
+#include <QFont>
+#include <QString>
+
+#include "theme.h"
+
+class QApplication;
+
+namespace orvanta::ui {
+
+// "Segoe UI" is the family the look is designed around; where it is not installed Inter
+// stands in, and the colour emoji font covers the emoji in the interface texts. Call once,
+// before the first widget is created.
+void install_font_substitutes();
+
+// The dark base look (Fusion style, dark palette, green selection) that every widget shows
+// unless it sets colours of its own.
+void apply_dark_appearance(QApplication& app);
+
+QFont make_font(const theme::FontSpec& spec);
+
+struct FrameLook {
+    const char* fill = nullptr;  // nullptr: transparent
+    int radius = 0;
+    int border_width = 0;
+    const char* border_color = nullptr;
+};
+
+// Style of one QFrame, selected by its object name so that it never leaks into children.
+QString frame_style(const QString& object_name, const FrameLook& look);
+
+// A label with a text colour on a transparent background.
+QString label_style(const char* color);
+
+struct ButtonLook {
+    const char* fill;
+    const char* hover_fill;
+    const char* text;
+    const char* border_color;
+    int border_width;
+    int radius;
+    const char* disabled_text = nullptr;  // nullptr: same as text
+};
+
+QString button_style(const QString& object_name, const ButtonLook& look);
+
+// A flat, borderless single-line field drawn on a given fill.
+QString flat_line_edit_style(const QString& object_name, const char* fill, const char* text);
+
+}  // namespace orvanta::ui
