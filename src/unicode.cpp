@@ -144,15 +144,24 @@ std::string_view trim_start(std::string_view text) {
 }
 
 std::string_view trim_end(std::string_view text) {
-    // Walk forward and remember where the last non-whitespace code point ended, so that
-    // multi-byte whitespace needs no backward decoding.
-    std::size_t end = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const char32_t cp = next_code_point(text, pos);
-        if (!is_whitespace(cp)) {
-            end = pos;
+    std::size_t end = text.size();
+    while (end > 0) {
+        // Step back to the first byte of the last code point, then decode it forward.
+        std::size_t start = end - 1;
+        while (start > 0 && end - start < 4 &&
+               (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+            --start;
         }
+        std::size_t pos = start;
+        const char32_t cp = next_code_point(text, pos);
+        if (pos != end) {
+            // Not one well-formed sequence: a stray byte, never whitespace.
+            break;
+        }
+        if (!is_whitespace(cp)) {
+            break;
+        }
+        end = start;
     }
     return text.substr(0, end);
 }
