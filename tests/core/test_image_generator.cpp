@@ -328,6 +328,16 @@ TEST_F(BatchRun, ServiceWithoutAdapterEndsTheRunAndKeepsTheFolder) {
     EXPECT_EQ(files_in(only_pack()), std::vector<std::string>{"prompts.txt"});
 }
 
+TEST_F(BatchRun, AdapterReportingNotImplementedEndsTheRunWithoutRetry) {
+    fake_.behaviour = [](const Call&) {
+        throw ProviderNotImplementedError("Fake is not available.");
+    };
+    EXPECT_THROW(run({"a", "b"}, 1), ProviderNotImplementedError);
+    EXPECT_EQ(fake_.calls.size(), 1u);
+    EXPECT_TRUE(pauses_.empty());
+    EXPECT_EQ(files_in(only_pack()), std::vector<std::string>{"prompts.txt"});
+}
+
 TEST_F(BatchRun, UnknownFailuresAreNotRetried) {
     fake_.behaviour = [](const Call& c) {
         if (c.prompt == "b") {
