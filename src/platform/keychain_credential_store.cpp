@@ -3,6 +3,7 @@
 #include <qt6keychain/keychain.h>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -67,13 +68,23 @@ std::shared_ptr<KeychainCredentialStore::Outcome> KeychainCredentialStore::_run(
     return outcome;
 }
 
-std::optional<std::string> KeychainCredentialStore::read_key() {
-    if (QCoreApplication::instance() == nullptr) {
+void KeychainCredentialStore::_check_ready() const {
+    auto* app = QCoreApplication::instance();
+    if (app == nullptr) {
         fail(QStringLiteral("no Qt application"));
+    }
+    // The keychain's answers are delivered through the main thread's event loop; waiting
+    // for them anywhere else would only ever end in the time-out.
+    if (QThread::currentThread() != app->thread()) {
+        fail(QStringLiteral("called outside the UI thread"));
     }
     if (*_blocked) {
         fail(QStringLiteral("an earlier request is still unanswered"));
     }
+}
+
+std::optional<std::string> KeychainCredentialStore::read_key() {
+    _check_ready();
     auto* job = new QKeychain::ReadPasswordJob(_service);
     job->setAutoDelete(true);
     job->setKey(_account);
@@ -91,12 +102,7 @@ std::optional<std::string> KeychainCredentialStore::read_key() {
 }
 
 void KeychainCredentialStore::replace_key(const std::string& key) {
-    if (QCoreApplication::instance() == nullptr) {
-        fail(QStringLiteral("no Qt application"));
-    }
-    if (*_blocked) {
-        fail(QStringLiteral("an earlier request is still unanswered"));
-    }
+    _check_ready();
     auto* job = new QKeychain::WritePasswordJob(_service);
     job->setAutoDelete(true);
     job->setKey(_account);

@@ -36,6 +36,8 @@ class KeychainCredentialStore final : public CredentialStore {
 
   private:
     struct Outcome;
+    // Throws CredentialStoreError when no request can be made from here and now.
+    void _check_ready() const;
     // Starts the job and waits for its answer; throws CredentialStoreError on time-out.
     std::shared_ptr<Outcome> _run(QKeychain::Job* job);
 

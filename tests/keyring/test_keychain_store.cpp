@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/keychain_credential_store.h"
 #include "services/settings.h"
@@ -141,6 +142,20 @@ TEST_F(NoSessionBus, SettingsStoreKeepsTheKeyForTheSessionOnly) {
     EXPECT_TRUE(files_containing(home.path(), "sk-session-c3d1").empty());
 }
 
+TEST_F(NoSessionBus, RefusesToWaitOutsideTheUiThread) {
+    KeychainCredentialStore store(GENEROUS);
+    std::string error;
+    std::thread worker([&] {
+        try {
+            store.read_key();
+        } catch (const CredentialStoreError& e) {
+            error = e.what();
+        }
+    });
+    worker.join();
+    EXPECT_NE(error.find("outside the UI thread"), std::string::npos) << error;
+}
+
 // ---- a Secret Service that never answers ---------------------------------------------------
 
 using UnresponsiveStore = KeyringTest;
@@ -161,7 +176,13 @@ TEST_F(UnresponsiveStore, GivesUpAfterItsBoundAndRecoversOnceTheStoreAnswers) {
             << error.what();
     }
     // The first request still blocks the keychain's queue: later ones fail at once.
-    EXPECT_THROW(store.replace_key("sk-late-77aa"), CredentialStoreError);
+    try {
+        store.replace_key("sk-late-77aa");
+        ADD_FAILURE() << "a stopped keyring took a key";
+    } catch (const CredentialStoreError& error) {
+        EXPECT_NE(std::string(error.what()).find("still unanswered"), std::string::npos)
+            << error.what();
+    }
     EXPECT_FALSE(settings.save_api_key("sk-late-77aa"));
     EXPECT_EQ(settings.load_api_key(), "sk-late-77aa");
 
