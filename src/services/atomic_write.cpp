@@ -63,7 +63,17 @@ void copy_permissions(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-void write_text_atomically(const fs::path& target, std::string_view text) {
+void write_text_atomically(const fs::path& link_or_file, std::string_view text) {
+    // A settings file kept elsewhere and linked into place stays linked: replace the file
+    // the link points to, not the link.
+    fs::path target = link_or_file;
+    std::error_code ec;
+    if (fs::is_symlink(link_or_file, ec)) {
+        const fs::path resolved = fs::canonical(link_or_file, ec);
+        if (!ec) {
+            target = resolved;
+        }
+    }
     const fs::path temp = temporary_sibling(target);
     try {
         write_text(temp, text);

@@ -332,5 +332,18 @@ TEST_F(SettingsTest, ReplacingTheFileKeepsItsPermissions) {
     EXPECT_EQ(entries_of(config_dir()), std::vector<std::string>{"settings.json"});
 }
 
+TEST_F(SettingsTest, ALinkedSettingsFileStaysALink) {
+    const fs::path real = home.path() / "dotfiles" / "orvanta.json";
+    fs::create_directories(real.parent_path());
+    write_bytes(real, "{\"kept\": 1}");
+    fs::create_directories(config_dir());
+    fs::create_symlink(real, config_file());
+
+    settings().save_project_name("Linked");
+    EXPECT_TRUE(fs::is_symlink(config_file()));
+    EXPECT_EQ(read_bytes(real), "{\n  \"kept\": 1,\n  \"project_name\": \"Linked\"\n}");
+    EXPECT_EQ(entries_of(real.parent_path()), std::vector<std::string>{"orvanta.json"});
+}
+
 }  // namespace
 }  // namespace orvanta
