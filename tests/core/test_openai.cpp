@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "services/exceptions.h"
+#include "services/openai_errors.h"
+#include "services/openai_service.h"
+#include "services/providers/openai.h"
+#include "support/log_capture.h"
+#include "support/raw_socket_server.h"
+#include "support/stand_in_server.h"
+#include "support/temp_folder.h"
+#include "support/test_data.h"
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using test::failure;
+using test::ok;
+using test::Outcome;
+using test::ScriptedAnswer;
+using test::StandInServer;
+
+constexpr const char* PATH = "/v1/images/generations";
+constexpr const char* DOWNLOAD_PATH = "/dl/image.png";
+constexpr const char* API_KEY = "sk-openai-secret";
+
+const std::string PNG = test::fake_png(150);
+const std::string DOWNLOADED = test::fake_png(70);
+
+const auto IMAGE_ERROR = [](std::string message) {
+    return failure("ImageGenerationError", std::move(message));
+};
+const Outcome INVALID = failure("InvalidApiKeyError", "❌ Invalid API Key");
+const Outcome TIMED_OUT = IMAGE_ERROR("Request timed out. Please try again.");
+const Outcome NETWORK = failure("NetworkError", "Network error. Please check your connection.");
+
+Outcome request(StandInServer& server, std::chrono::milliseconds limit = 10s) {
+    return test::outcome_of([&] {
+        return OpenAIService("gpt-image-1", server.connection(limit))
+            .generate_image("p", API_KEY, "1:1");
+    });
+}
+
+struct ModelCase {
+    std::string display_name;
+    std::string aspect_ratio;
+    std::string size;
+};
+
+class OpenAIAdapterRequests : public testing::TestWithParam<ModelCase> {};
+
+TEST_P(OpenAIAdapterRequests, SendExactlyTheseMembersAndHeaders) {
+    StandInServer server;
+    server.set_default(
+        PATH, ScriptedAnswer::json({{"data", {{{"b64_json", test::base64_encode(PNG)}}}}}));
+    test::TempFolder folder;
+    test::LogCapture log;
+
+    providers::openai::generate_image("A red fox", folder / "img.png", GetParam().display_name,
+                                      GetParam().aspect_ratio, "None", API_KEY,
+                                      server.connection());
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const Json expected = Json::parse(R"({"model": "gpt-image-1", "prompt": "A red fox"})");
+    Json full = expected;
+    full["size"] = GetParam().size;
+    full["n"] = 1;
+    EXPECT_EQ(requests[0].json().dump(), full.dump());
+    EXPECT_EQ(requests[0].header("Authorization"), std::string("Bearer ") + API_KEY);
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+    EXPECT_FALSE(requests[0].has_header("HTTP-Referer"));
+    EXPECT_FALSE(requests[0].has_header("X-Title"));
+    EXPECT_EQ(test::read_bytes(folder / "img.png"), PNG);
+    EXPECT_EQ(log.text(), "[OpenAI] Request payload: " + dumps_json(full, 2) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenAIAdapterRequests,
+                         testing::Values(ModelCase{"GPT-Image-1", "9:16", "1024x1536"},
+                                         ModelCase{"FLUX Dev", " 16:9 ", "1536x1024"},
+                                         ModelCase{"gpt-image-1", "1:1", "1024x1024"},
+                                         ModelCase{"", "4:3", "1024x1024"},
+                                         ModelCase{"GPT-Image-1", "", "1024x1024"}));
+
+TEST(OpenAIAdapter, IsRegisteredAsImplemented) {
+    const auto entry = PROVIDER_MODULES.find("OpenAI");
+    ASSERT_NE(entry, PROVIDER_MODULES.end());
+    EXPECT_TRUE(entry->second.IMPLEMENTED);
+    EXPECT_EQ(default_openai_connection().base_url, "https://api.openai.com");
+    EXPECT_EQ(default_openai_connection().time_limit, std::chrono::seconds(120));
+}
+
+struct ErrorCase {
+    const char* name;
+    int status;
+    std::string body;
+    Outcome expected;
+};
+
+class OpenAIErrorAnswers : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(OpenAIErrorAnswers, BecomeOneErrorKind) {
+    StandInServer server;
+    server.set_default(PATH,
+                       ScriptedAnswer::text(GetParam().body, GetParam().status, "text/plain"));
+    test::LogCapture log;
+    EXPECT_EQ(request(server), GetParam().expected);
+    // The request body is the only line this client writes, failures included.
+    const Json payload =
+        Json::parse(R"({"model": "gpt-image-1", "prompt": "p", "size": "1024x1024", "n": 1})");
+    EXPECT_EQ(log.text(), "[OpenAI] Request payload: " + dumps_json(payload, 2) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenAIErrorAnswers,
+    testing::Values(
+        ErrorCase{"Status401", 401, "", INVALID},
+        ErrorCase{"Status403AnyBody", 403, R"({"error": {"message": "Region not supported"}})",
+                  INVALID},
+        ErrorCase{"TypeWithApiKeyInMessage", 400,
+                  R"({"error": {"type": "invalid_request_error", "message": "Bad API Key given"}})",
+                  INVALID},
+        ErrorCase{
+            "TypeWithAuthenticationInMessage", 400,
+            R"({"error": {"type": "Authentication_Error", "message": "Authentication needed"}})",
+            INVALID},
+        ErrorCase{"TypeWithOtherMessageIsTrimmed", 400,
+                  R"({"error": {"type": "invalid_request_error", "message": "  Invalid size.  "}})",
+                  IMAGE_ERROR("Invalid size.")},
+        ErrorCase{"CodeInCapitals", 400,
+                  R"({"error": {"code": "INVALID_API_KEY", "message": "m"}})", INVALID},
+        ErrorCase{"CodeInvalidApiKeyError", 400, R"({"error": {"code": "invalid_api_key_error"}})",
+                  INVALID},
+        ErrorCase{"Code401NumberIsNotAuth", 400, R"({"error": {"code": 401, "message": "Nope"}})",
+                  IMAGE_ERROR("Nope")},
+        ErrorCase{"PhraseMissingBearer", 400, R"({"error": {"message": "Missing bearer token"}})",
+                  INVALID},
+        ErrorCase{"PhraseOnlyInOpenRouterListIsNot", 400,
+                  R"({"error": {"message": "Invalid token"}})", IMAGE_ERROR("Invalid token")},
+        ErrorCase{"TopLevelMessageTrimmed", 400, R"({"message": "  Prompt too long \n"})",
+                  IMAGE_ERROR("Prompt too long")},
+        ErrorCase{"ErrorStringIsNotUsed", 400, R"({"error": "Something bad"})",
+                  IMAGE_ERROR("OpenAI request failed (400).")},
+        ErrorCase{"ErrorObjectWinsOverTopLevel", 400,
+                  R"({"error": {"message": "inner"}, "message": "outer"})", IMAGE_ERROR("inner")},
+        ErrorCase{"BlankMessage", 422, R"({"error": {"message": "   "}})",
+                  IMAGE_ERROR("OpenAI request failed (422).")},
+        ErrorCase{"NumberMessage", 400, R"({"error": {"message": 7}})", IMAGE_ERROR("7")},
+        ErrorCase{"Html", 404, "<html>Not found</html>",
+                  IMAGE_ERROR("OpenAI request failed (404).")},
+        ErrorCase{"NotUtf8", 400, "{\"message\": \"\xff\"}",
+                  IMAGE_ERROR("OpenAI request failed (400).")},
+        ErrorCase{"RedirectIsAnError", 302, "", IMAGE_ERROR("OpenAI request failed (302).")},
+        ErrorCase{"NoContentIsSuccessWithoutJson", 204, "", IMAGE_ERROR("Invalid response from OpenAI.")},
+        ErrorCase{"Status429", 429, R"({"error": {"message": "slow"}})",
+                  IMAGE_ERROR("Rate limit exceeded. Please wait and try again.")},
+        ErrorCase{"Status429WithAuthPhrase", 429, R"({"error": {"message": "Unauthorized"}})",
+                  INVALID},
+        ErrorCase{"Status500", 500, "", IMAGE_ERROR("Server unavailable. Please try again later.")},
+        ErrorCase{"Status502WithMessage", 502, R"({"error": {"message": "bad gateway"}})",
+                  IMAGE_ERROR("Server unavailable. Please try again later.")}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+struct AnswerCase {
+    const char* name;
+    std::string body;  // "{URL}" stands for the download address
+    Outcome expected;
+};
+
+class OpenAISuccessAnswers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(OpenAISuccessAnswers, ExtractTheImage) {
+    StandInServer server;
+    std::string body = GetParam().body;
+    if (const auto at = body.find("{URL}"); at != std::string::npos) {
+        body.replace(at, 5, server.url(DOWNLOAD_PATH));
+    }
+    server.set_default(PATH, ScriptedAnswer::text(body, 200, "application/json"));
+    server.set_default(DOWNLOAD_PATH, ScriptedAnswer::bytes(DOWNLOADED));
+    EXPECT_EQ(request(server), GetParam().expected);
+    for (const auto& download : server.requests_to(DOWNLOAD_PATH)) {
+        EXPECT_FALSE(download.has_header("Authorization"));
+    }
+}
+
+const std::string B64 = test::base64_encode(PNG);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenAISuccessAnswers,
+    testing::Values(
+        AnswerCase{"B64", R"({"data": [{"b64_json": ")" + B64 + R"("}]})", ok(PNG)},
+        AnswerCase{"B64BeforeUrl", R"({"data": [{"url": "{URL}", "b64_json": ")" + B64 + R"("}]})",
+                   ok(PNG)},
+        AnswerCase{"EmptyB64ThenUrl", R"({"data": [{"b64_json": "", "url": "{URL}"}]})",
+                   ok(DOWNLOADED)},
+        AnswerCase{"B64Broken", R"({"data": [{"b64_json": "TWFuT"}]})",
+                   IMAGE_ERROR("Failed to decode image data.")},
+        AnswerCase{"B64NotAString", R"({"data": [{"b64_json": [1]}]})",
+                   IMAGE_ERROR("Failed to decode image data.")},
+        AnswerCase{"NotJson", "<html>ok</html>", IMAGE_ERROR("Invalid response from OpenAI.")},
+        AnswerCase{"Empty", "", IMAGE_ERROR("Invalid response from OpenAI.")},
+        AnswerCase{"DataEmpty", R"({"data": []})", IMAGE_ERROR("OpenAI returned no image data.")},
+        AnswerCase{"NoData", R"({"created": 1})", IMAGE_ERROR("OpenAI returned no image data.")},
+        AnswerCase{"FirstNotAnObject", R"({"data": [null]})",
+                   IMAGE_ERROR("Unexpected OpenAI image payload.")},
+        AnswerCase{"NothingSet", R"({"data": [{"b64_json": null, "url": ""}]})",
+                   IMAGE_ERROR("OpenAI response missing image content.")}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+struct DownloadCase {
+    const char* name;
+    ScriptedAnswer answer;
+    Outcome expected;
+};
+
+class OpenAIDownloads : public testing::TestWithParam<DownloadCase> {};
+
+TEST_P(OpenAIDownloads, MapStatusAndTransport) {
+    StandInServer server;
+    server.set_default(PATH,
+                       ScriptedAnswer::json({{"data", {{{"url", server.url(DOWNLOAD_PATH)}}}}}));
+    server.set_default(DOWNLOAD_PATH, GetParam().answer);
+    EXPECT_EQ(request(server, 1000ms), GetParam().expected);
+    const auto downloads = server.requests_to(DOWNLOAD_PATH);
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_FALSE(downloads[0].has_header("Authorization"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenAIDownloads,
+    testing::Values(
+        DownloadCase{"Ok", ScriptedAnswer::bytes(DOWNLOADED), ok(DOWNLOADED)},
+        DownloadCase{"Redirect", ScriptedAnswer::redirect("https://127.0.0.1:1/x", 302, "body"),
+                     IMAGE_ERROR("Failed to download generated image.")},
+        DownloadCase{"NotFound", ScriptedAnswer::text("no", 404),
+                     IMAGE_ERROR("Failed to download generated image.")},
+        DownloadCase{"NoContent", ScriptedAnswer::bytes("", 204), ok("")},
+        DownloadCase{"Stalled", ScriptedAnswer::stall(), TIMED_OUT},
+        DownloadCase{"Dropped", ScriptedAnswer::drop_mid_body(std::string(80000, 'q')), NETWORK}),
+    [](const testing::TestParamInfo<DownloadCase>& info) { return info.param.name; });
+
+TEST(OpenAITransport, FailuresOfThePostAreMapped) {
+    {
+        StandInServer server;
+        server.set_default(PATH, ScriptedAnswer::stall());
+        EXPECT_EQ(request(server, 1000ms), TIMED_OUT);
+    }
+    {
+        StandInServer server;
+        server.set_default(PATH, ScriptedAnswer::drop_mid_body(std::string(80000, '{')));
+        EXPECT_EQ(request(server), NETWORK);
+    }
+    {
+        StandInServer server(test::Transport::HttpsUntrusted);
+        EXPECT_EQ(request(server), NETWORK);
+        EXPECT_TRUE(server.requests().empty());
+    }
+    const ConnectionSettings refused{
+        "https://127.0.0.1:" + std::to_string(test::unused_local_port()), 10s, ""};
+    EXPECT_EQ(test::outcome_of([&] {
+                  return OpenAIService("gpt-image-1", refused).generate_image("p", API_KEY);
+              }),
+              NETWORK);
+}
+
+TEST(OpenAITransport, KeyThatCannotBeAHeaderIsNotMapped) {
+    StandInServer server;
+    const Outcome outcome = test::outcome_of([&] {
+        return OpenAIService("gpt-image-1", server.connection()).generate_image("p", "k\ny");
+    });
+    EXPECT_EQ(outcome.kind, "RequestRefusedError");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(OpenAITransport, MappingFunctionTellsTimeoutsApart) {
+    const auto kind_of = [](const TransportError& error) {
+        try {
+            std::rethrow_exception(map_openai_network_error(error));
+        } catch (const ImageGenerationError& e) {
+            return "image:" + std::string(e.what());
+        } catch (const NetworkError& e) {
+            return "network:" + std::string(e.what());
+        }
+    };
+    EXPECT_EQ(kind_of(TimeoutError("t")), "image:Request timed out. Please try again.");
+    EXPECT_EQ(kind_of(ConnectionError("c")),
+              "network:Network error. Please check your connection.");
+    EXPECT_EQ(kind_of(TransportError("o")), "network:Network error. Please check your connection.");
+}
+
+}  // namespace
+}  // namespace orvanta
