@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -15,6 +16,11 @@ struct DecodeCase {
     std::string input;
     std::optional<std::string> expected;  // nullopt: decoding fails
 };
+
+// Readable test names in reports.
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LenientBase64 : public testing::TestWithParam<DecodeCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <type_traits>
 
@@ -209,6 +210,11 @@ struct RefusedValue {
     const char* name;
     std::string value;
 };
+
+// Readable test names in reports.
+void PrintTo(const RefusedValue& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HttpClientHeaderCheck : public testing::TestWithParam<RefusedValue> {};
 

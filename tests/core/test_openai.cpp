@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "services/exceptions.h"
@@ -49,6 +50,11 @@ struct ModelCase {
     std::string aspect_ratio;
     std::string size;
 };
+
+// Readable test names in reports.
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << '"' << c.display_name << "\" at \"" << c.aspect_ratio << '"';
+}
 
 class OpenAIAdapterRequests : public testing::TestWithParam<ModelCase> {};
 
@@ -99,6 +105,11 @@ struct ErrorCase {
     std::string body;
     Outcome expected;
 };
+
+// Readable test names in reports.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OpenAIErrorAnswers : public testing::TestWithParam<ErrorCase> {};
 
@@ -154,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NotUtf8", 400, "{\"message\": \"\xff\"}",
                   IMAGE_ERROR("OpenAI request failed (400).")},
         ErrorCase{"RedirectIsAnError", 302, "", IMAGE_ERROR("OpenAI request failed (302).")},
-        ErrorCase{"NoContentIsSuccessWithoutJson", 204, "", IMAGE_ERROR("Invalid response from OpenAI.")},
+        ErrorCase{"NoContentIsSuccessWithoutJson", 204, "",
+                  IMAGE_ERROR("Invalid response from OpenAI.")},
         ErrorCase{"Status429", 429, R"({"error": {"message": "slow"}})",
                   IMAGE_ERROR("Rate limit exceeded. Please wait and try again.")},
         ErrorCase{"Status429WithAuthPhrase", 429, R"({"error": {"message": "Unauthorized"}})",
@@ -169,6 +181,11 @@ struct AnswerCase {
     std::string body;  // "{URL}" stands for the download address
     Outcome expected;
 };
+
+// Readable test names in reports.
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OpenAISuccessAnswers : public testing::TestWithParam<AnswerCase> {};
 
@@ -215,6 +232,11 @@ struct DownloadCase {
     ScriptedAnswer answer;
     Outcome expected;
 };
+
+// Readable test names in reports.
+void PrintTo(const DownloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OpenAIDownloads : public testing::TestWithParam<DownloadCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "services/base64.h"
@@ -60,6 +61,11 @@ struct AnswerCase {
     Outcome expected;
     bool downloads = false;
 };
+
+// Readable test names in reports.
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Serves `answer` on the endpoint of `model` (and an image at the download address), runs one
 // request and reports its outcome.
@@ -208,6 +214,11 @@ struct ReferenceCase {
     Outcome expected;
 };
 
+// Readable test names in reports.
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OpenRouterImageReferences : public testing::TestWithParam<ReferenceCase> {};
 
 // The data-URL rule: scheme in lower case, a media type without ";", then ";base64,".
@@ -248,6 +259,11 @@ struct DownloadCase {
     Outcome expected;
     std::vector<std::string> log_lines;  // lines that must appear, by prefix
 };
+
+// Readable test names in reports.
+void PrintTo(const DownloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Outcome UNREACHABLE =
     failure("NetworkError", "Could not reach OpenRouter. Please check your network and try again.");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "services/openrouter_errors.h"
@@ -36,6 +37,11 @@ struct ErrorAnswerCase {
     std::string body;
     Outcome expected;
 };
+
+// Readable test names in reports.
+void PrintTo(const ErrorAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OpenRouterErrorAnswers : public testing::TestWithParam<ErrorAnswerCase> {};
 
@@ -133,6 +139,11 @@ struct UnreadableAnswerCase {
     std::string body;
 };
 
+// Readable test names in reports.
+void PrintTo(const UnreadableAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OpenRouterUnreadableAnswers : public testing::TestWithParam<UnreadableAnswerCase> {};
 
 TEST_P(OpenRouterUnreadableAnswers, AreInvalidResponses) {
@@ -185,6 +196,11 @@ struct TransportCase {
     Outcome expected;
     std::string log_prefix;
 };
+
+// Readable test names in reports.
+void PrintTo(const TransportCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Outcome CONNECTION_FAILED =
     failure("NetworkError", "Internet connection failed. Please check your network and try again.");
@@ -282,6 +298,11 @@ struct CodeCase {
     std::optional<Json> code;
     bool auth;
 };
+
+// Readable test names in reports.
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OpenRouterAuthCode : public testing::TestWithParam<CodeCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "services/exceptions.h"
@@ -38,6 +39,11 @@ struct ModelCase {
     std::string sent_model;
     bool chat;
 };
+
+// Readable test names in reports.
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << '"' << c.display_name << '"';
+}
 
 class OpenRouterAdapterModels : public testing::TestWithParam<ModelCase> {};
 
@@ -125,6 +131,11 @@ struct RatioCase {
     std::string given;
     std::string sent;
 };
+
+// Readable test names in reports.
+void PrintTo(const RatioCase& c, std::ostream* os) {
+    *os << '"' << c.given << '"';
+}
 
 class OpenRouterAspectRatio : public testing::TestWithParam<RatioCase> {};
 
