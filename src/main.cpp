@@ -2,16 +2,21 @@
 #include <cstdlib>
 #include <exception>
 
-#include <curl/curl.h>
+#include <csignal>
 
 #include "app.h"
+#include "services/http_client.h"
 #include "text_encoding.h"
 
 int main(int argc, char** argv) {
     // Before anything else may print: every console line goes out as UTF-8.
     orvanta::configure_utf8();
     // libcurl's global state must be set up once, before any thread exists.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    orvanta::http_global_init();
+#ifdef SIGPIPE
+    // A log line written to a closed pipe must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     // Deliberately never destroyed: once the window is gone the process ends at once (below),
     // and a batch worker that is still running must not meet a half-destroyed application.
