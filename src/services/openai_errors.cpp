@@ -4,7 +4,7 @@
 
 #include "services/auth_messages.h"
 #include "services/exceptions.h"
-#include "services/openrouter_errors.h"
+#include "services/json_values.h"
 #include "unicode.h"
 
 namespace orvanta {

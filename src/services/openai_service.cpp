@@ -4,8 +4,8 @@
 
 #include "services/base64.h"
 #include "services/exceptions.h"
+#include "services/json_values.h"
 #include "services/openai_errors.h"
-#include "services/openrouter_errors.h"
 #include "unicode.h"
 
 namespace orvanta {
@@ -73,19 +73,11 @@ std::string OpenAIService::generate_image(const std::string& prompt, const std::
 
     raise_for_openai_response(response);
 
-    Json answer;
-    bool valid = unicode::is_valid_utf8(response.body);
-    if (valid) {
-        try {
-            answer = loads_json(response.body);
-        } catch (const JsonSyntaxError&) {
-            valid = false;
-        }
-    }
-    if (!valid) {
+    const std::optional<Json> answer = parse_json_body(response.body);
+    if (!answer) {
         throw ImageGenerationError("Invalid response from OpenAI.");
     }
-    return _extract_image_bytes(answer);
+    return _extract_image_bytes(*answer);
 }
 
 std::string OpenAIService::_extract_image_bytes(const Json& answer) const {

@@ -5,6 +5,7 @@
 
 #include "services/auth_messages.h"
 #include "services/exceptions.h"
+#include "services/json_values.h"
 #include "unicode.h"
 
 namespace orvanta {
@@ -12,17 +13,6 @@ namespace orvanta {
 namespace {
 
 constexpr std::string_view REQUEST_FAILED_PREFIX = "OpenRouter request failed";
-
-std::optional<Json> parse_json_body(const HttpResponse& response) {
-    if (!unicode::is_valid_utf8(response.body)) {
-        return std::nullopt;
-    }
-    try {
-        return loads_json(response.body);
-    } catch (const JsonSyntaxError&) {
-        return std::nullopt;
-    }
-}
 
 bool code_names_auth(const Json& code) {
     if (code.is_number()) {
@@ -39,54 +29,13 @@ bool code_names_auth(const Json& code) {
 
 }  // namespace
 
-bool json_is_set(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-        case Json::value_t::discarded:
-            return false;
-        case Json::value_t::boolean:
-            return value.get<bool>();
-        case Json::value_t::number_integer:
-            return value.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned:
-            return value.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float:
-            return value.get<double>() != 0.0;
-        case Json::value_t::string:
-            return !value.get_ref<const std::string&>().empty();
-        case Json::value_t::array:
-        case Json::value_t::object:
-        case Json::value_t::binary:
-            return !value.empty();
-    }
-    return false;
-}
-
-std::string json_text_form(const Json& value) {
-    if (value.is_string()) {
-        return value.get<std::string>();
-    }
-    if (value.is_null()) {
-        return {};
-    }
-    return dumps_json(value);
-}
-
-const Json* json_set_member(const Json& object, const char* name) {
-    const auto found = object.find(name);
-    if (found == object.end() || !json_is_set(*found)) {
-        return nullptr;
-    }
-    return &*found;
-}
-
 OpenRouterErrorDetails parse_openrouter_error(const HttpResponse& response) {
     OpenRouterErrorDetails details{
         std::string(REQUEST_FAILED_PREFIX) + " (" + std::to_string(response.status_code) + ").",
         {},
         Json(response.status_code)};
 
-    const std::optional<Json> body = parse_json_body(response);
+    const std::optional<Json> body = parse_json_body(response.body);
     if (!body || !body->is_object()) {
         return details;
     }

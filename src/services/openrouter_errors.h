@@ -1,7 +1,7 @@
 #pragma once
 
 // Turns an OpenRouter error answer (status 400 and above) into one error kind with its user
-// message. Also home of the two JSON words both clients read answers with.
+// message.
 
 #include <array>
 #include <optional>
@@ -9,17 +9,10 @@
 #include <string_view>
 
 #include "services/http_client.h"
+#include "services/json_values.h"
 #include "text_encoding.h"
 
 namespace orvanta {
-
-// A member "is set" when it exists and is not null, false, zero, "", [] or {}.
-bool json_is_set(const Json& value);
-// The text form of a value: a string itself, a number in decimal notation, null as the empty
-// text, anything else as its JSON text.
-std::string json_text_form(const Json& value);
-// The named member of an object when it is set, otherwise nullptr.
-const Json* json_set_member(const Json& object, const char* name);
 
 namespace openrouter_errors {
 

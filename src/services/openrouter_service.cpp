@@ -2,6 +2,7 @@
 
 #include "services/base64.h"
 #include "services/exceptions.h"
+#include "services/json_values.h"
 #include "services/openrouter_errors.h"
 #include "unicode.h"
 
@@ -143,20 +144,12 @@ std::string OpenRouterService::generate_image(const std::string& prompt, const s
     }
 
     // Anything below 400 is an answer to read, a 3xx included: redirects are not followed.
-    Json answer;
-    bool valid = unicode::is_valid_utf8(response.body);
-    if (valid) {
-        try {
-            answer = loads_json(response.body);
-        } catch (const JsonSyntaxError&) {
-            valid = false;
-        }
-    }
-    if (!valid) {
+    const std::optional<Json> answer = parse_json_body(response.body);
+    if (!answer) {
         log_line("[OpenRouter] Invalid JSON response: " + response.text());
         throw ImageGenerationError("Invalid response from OpenRouter.");
     }
-    return chat ? _extract_chat_image_bytes(answer) : _extract_images_api_bytes(answer);
+    return chat ? _extract_chat_image_bytes(*answer) : _extract_images_api_bytes(*answer);
 }
 
 Json OpenRouterService::_build_chat_payload(const std::string& prompt,

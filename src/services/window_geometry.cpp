@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/json_values.h"
 #include "unicode.h"
 
 namespace orvanta {
@@ -69,31 +70,6 @@ std::optional<int> json_to_whole_number(const Json& value) {
     return std::nullopt;
 }
 
-bool json_is_truthy(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-        case Json::value_t::discarded:
-            return false;
-        case Json::value_t::boolean:
-            return value.get<bool>();
-        case Json::value_t::number_integer:
-            return value.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned:
-            return value.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float:
-            // NaN is true, as it is for any number that is not zero.
-            return value.get<double>() != 0.0;
-        case Json::value_t::string:
-            // empty() is false for every string: it counts elements of containers only.
-            return !value.get_ref<const std::string&>().empty();
-        case Json::value_t::array:
-        case Json::value_t::object:
-        case Json::value_t::binary:
-            return !value.empty();
-    }
-    return true;
-}
-
 std::optional<WindowGeometry> window_geometry_from_json(const Json& value) {
     if (!value.is_object()) {
         return std::nullopt;
@@ -116,7 +92,7 @@ std::optional<WindowGeometry> window_geometry_from_json(const Json& value) {
     }
     const auto maximized = value.find("maximized");
     return WindowGeometry{numbers[0], numbers[1], numbers[2], numbers[3],
-                          maximized != value.end() && json_is_truthy(*maximized)};
+                          maximized != value.end() && json_is_set(*maximized)};
 }
 
 Json window_geometry_to_json(const WindowGeometry& geometry) {

@@ -24,9 +24,6 @@ struct WindowGeometry {
 // space allowed). Nothing for anything else, and for values outside the range of int.
 std::optional<int> json_to_whole_number(const Json& value);
 
-// False for null, false, zero, "", [] and {}; true for everything else.
-bool json_is_truthy(const Json& value);
-
 // The record held by `value`, or nothing when it is not an object, a coordinate is missing
 // or not convertible, or the width or height is not above zero. A missing `maximized`
 // counts as false.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "services/json_values.h"
 #include "services/window_geometry.h"
 #include "test_settings_fixture.h"
 #include "text_encoding.h"
@@ -63,10 +64,10 @@ TEST(WindowGeometryRecord, CoordinatesConvertLeniently) {
 TEST(WindowGeometryRecord, TruthOfMaximized) {
     for (const char* json : {"true", "1", "-1", "0.5", "\"no\"", "\"false\"", "\"0\"", "[0]",
                              "{\"a\": null}", "NaN"}) {
-        EXPECT_TRUE(json_is_truthy(loads_json(json))) << json;
+        EXPECT_TRUE(json_is_set(loads_json(json))) << json;
     }
     for (const char* json : {"false", "null", "0", "0.0", "-0.0", "\"\"", "[]", "{}"}) {
-        EXPECT_FALSE(json_is_truthy(loads_json(json))) << json;
+        EXPECT_FALSE(json_is_set(loads_json(json))) << json;
     }
 }
 

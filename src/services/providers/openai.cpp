@@ -18,20 +18,12 @@ void generate_image(const std::string& prompt, const std::filesystem::path& outp
                     const std::string& model, const std::string& aspect_ratio,
                     const std::string& style, const std::string& api_key,
                     const ConnectionSettings& connection) {
-    const std::string api_prompt = build_api_prompt(prompt, style);
-    const OpenAIService client(resolve_model(model), connection);
-    const std::string bytes = client.generate_image(api_prompt, api_key, aspect_ratio);
-    write_image_bytes(output_path, bytes);
+    generate_with_client(OpenAIService(resolve_model(model), connection), prompt, output_path,
+                         aspect_ratio, style, api_key);
 }
 
 ProviderAdapter adapter(ConnectionSettings connection) {
-    return ProviderAdapter{
-        IMPLEMENTED, [connection = std::move(connection)](
-                         const std::string& prompt, const std::filesystem::path& output_path,
-                         const std::string& model, const std::string& aspect_ratio,
-                         const std::string& style, const std::string& api_key) {
-            generate_image(prompt, output_path, model, aspect_ratio, style, api_key, connection);
-        }};
+    return make_adapter(IMPLEMENTED, &generate_image, std::move(connection));
 }
 
 }  // namespace orvanta::providers::openai

@@ -36,4 +36,15 @@ void write_image_bytes(const std::filesystem::path& path, std::string_view bytes
     }
 }
 
+ProviderAdapter make_adapter(bool implemented, AdapterOperation operation,
+                             ConnectionSettings connection) {
+    return ProviderAdapter{
+        implemented, [operation, connection = std::move(connection)](
+                         const std::string& prompt, const std::filesystem::path& output_path,
+                         const std::string& model, const std::string& aspect_ratio,
+                         const std::string& style, const std::string& api_key) {
+            operation(prompt, output_path, model, aspect_ratio, style, api_key, connection);
+        }};
+}
+
 }  // namespace orvanta
