@@ -40,10 +40,10 @@ void apply_dark_appearance(QApplication& app) {
     app.setPalette(p);
 }
 
-QFont make_font(const theme::FontSpec& spec) {
-    QFont font(QString::fromLatin1(spec.family));
-    font.setPixelSize(spec.pixel_size);
-    font.setBold(spec.bold);
+QFont make_font(const theme::FontSpec& face) {
+    QFont font(QString::fromLatin1(face.family));
+    font.setPixelSize(face.pixel_size);
+    font.setBold(face.bold);
     return font;
 }
 

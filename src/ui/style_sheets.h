@@ -21,7 +21,7 @@ void install_font_substitutes();
 // unless it sets colours of its own.
 void apply_dark_appearance(QApplication& app);
 
-QFont make_font(const theme::FontSpec& spec);
+QFont make_font(const theme::FontSpec& face);
 
 struct FrameLook {
     const char* fill = nullptr;  // nullptr: transparent
