@@ -42,7 +42,14 @@ bool entry_exists(const fs::path& path) {
 
 CreatedPackFolder create_pack_folder(const fs::path& output_folder, const std::string& project_name,
                                      const LocalClock& now) {
-    const fs::path project_folder = output_folder / sanitize_project_folder(project_name);
+    const std::string folder_name = sanitize_project_folder(project_name);
+    // The operating system would silently cut a name at a NUL character and use another folder.
+    if (folder_name.find('\0') != std::string::npos) {
+        throw fs::filesystem_error("Project folder name is not allowed",
+                                   output_folder / folder_name,
+                                   std::make_error_code(std::errc::invalid_argument));
+    }
+    const fs::path project_folder = output_folder / folder_name;
     fs::create_directories(project_folder);
 
     const std::tm created = now();

@@ -74,6 +74,14 @@ TEST(PackFolder, PlainFilesInTheWayAreFileSystemErrors) {
     EXPECT_EQ(read_bytes(dir / "out" / "P"), "keep");
 }
 
+TEST(PackFolder, NameWithANulCharacterIsRefusedNotCut) {
+    TempFolder dir;
+    fs::create_directories(dir / "out" / "abc");
+    EXPECT_THROW(create_pack_folder(dir / "out", std::string("abc\0def", 7), fixed_time),
+                 fs::filesystem_error);
+    EXPECT_TRUE(fs::is_empty(dir / "out" / "abc"));
+}
+
 TEST(ImageNames, DependOnTheNumberOfVariations) {
     struct Case {
         int prompt, variation, variations;
