@@ -32,14 +32,6 @@ void real_pause(int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 
-// The message of a failure that is retried like a network failure.
-std::string error_text(const std::exception& error) {
-    if (const auto* fs_error = dynamic_cast<const fs::filesystem_error*>(&error)) {
-        return fs_error->what();
-    }
-    return error.what();
-}
-
 struct ImageRequest {
     const ProviderRegistry& registry;
     const PauseFunction& pause;
@@ -76,11 +68,11 @@ void _generate_with_retries(const ImageRequest& r) {
             }
             return;
         } catch (const NetworkError& e) {
-            error = error_text(e);
+            error = e.what();
         } catch (const ImageGenerationError& e) {
-            error = error_text(e);
+            error = e.what();
         } catch (const std::system_error& e) {
-            error = error_text(e);
+            error = e.what();
         }
         safe_print("[Attempt " + std::to_string(attempt) + "/" + std::to_string(TOTAL_ATTEMPTS) +
                    "] " + where + " failed: " + error);
