@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "theme.h"
 #include "ui/components/create_button.h"
@@ -53,7 +54,12 @@ class CreateButtonTest : public QObject {
     void reset_cancels_running_animation();
     void new_target_restarts_from_shown_value();
     void fill_follows_value_and_track_width();
+    void narrow_fill_stays_inside_the_round_track_end();
     void status_sets_text_and_dot();
+    void status_text_is_shown_as_written_data();
+    void status_text_is_shown_as_written();
+    void long_status_never_widens_the_window();
+    void texts_reach_screen_readers();
 
   private:
     QWidget* host = nullptr;
@@ -329,6 +335,75 @@ void CreateButtonTest::status_sets_text_and_dot() {
         QCOMPARE(section->status_dot->property("dot_color").toString(), QString::fromLatin1(c.dot));
         QVERIFY(section->status_dot->styleSheet().contains(QString::fromLatin1(c.dot)));
     }
+}
+
+void CreateButtonTest::narrow_fill_stays_inside_the_round_track_end() {
+    const int track = section->progress_track->width();
+    QVERIFY(track > 100);
+    const QColor fill(theme::PROGRESS_FILL_COLOR);
+    const int radius = theme::PROGRESS_BAR_HEIGHT / 2;
+
+    // Fills narrower than the round end, then one just wide enough to round itself.
+    for (const int wanted : {4, 10, 2 * radius - 1, 2 * radius + 4}) {
+        section->animate_progress_to((wanted + 0.5) / track, 1, 0);
+        QCOMPARE(section->progress_fill->width(), wanted);
+        const QImage bar = section->progress_track->grab().toImage();
+        const int mid = bar.height() / 2;
+        QCOMPARE(bar.pixelColor(wanted / 2, mid), fill);
+        // The corners lie outside the track's semicircle: no fill may show there.
+        QVERIFY2(bar.pixelColor(0, 0) != fill, qPrintable(QString::number(wanted)));
+        QVERIFY2(bar.pixelColor(1, bar.height() - 2) != fill, qPrintable(QString::number(wanted)));
+    }
+}
+
+void CreateButtonTest::status_text_is_shown_as_written_data() {
+    QTest::addColumn<QString>("message");
+    QTest::newRow("html answer in an error") << "Unknown error. <html><b>Bad</b> Gateway</html>";
+    QTest::newRow("markup in a prompt preview")
+        << QString::fromUtf8("Prompt 2 failed (variation 1): Server error 500 — \"<i>fox</i>\"");
+    QTest::newRow("image tag") << "<img src=\"file:///etc/hostname\"> Saving files...";
+    QTest::newRow("escaped entity") << "Unknown error. a &lt; b";
+}
+
+void CreateButtonTest::status_text_is_shown_as_written() {
+    QFETCH(QString, message);
+    section->set_status(message);
+    QCOMPARE(section->status_label->text(), message);
+    // Drawn as plain text, tags and entities included, never interpreted as markup.
+    const QLabel* label = section->status_label;
+    QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(message));
+}
+
+void CreateButtonTest::long_status_never_widens_the_window() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* footer = new CreateButtonSection(&window);
+    layout->addWidget(footer);
+    window.resize(500, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    footer->set_status(QStringLiteral("Unknown error. ") +
+                       QStringLiteral("The service answered with a very long text. ").repeated(40));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QVERIFY(window.minimumSizeHint().width() < 500);
+    QCOMPARE(window.width(), 500);
+    QVERIFY(footer->status_label->geometry().right() < footer->width());
+}
+
+void CreateButtonTest::texts_reach_screen_readers() {
+    // What is shown is what a screen reader announces; the description says what it is.
+    QCOMPARE(section->status_label->accessibleName(), QStringLiteral("Ready"));
+    QCOMPARE(section->progress_label->accessibleName(), QStringLiteral("0%"));
+
+    section->set_status(QStringLiteral("Generating images..."));
+    QCOMPARE(section->status_label->accessibleName(), QStringLiteral("Generating images..."));
+    QCOMPARE(section->status_label->accessibleDescription(), QStringLiteral("Status"));
+
+    section->animate_progress_to(0.375, 1, 0);
+    QCOMPARE(section->progress_label->accessibleName(), QStringLiteral("38%"));
+    QCOMPARE(section->progress_label->accessibleDescription(), QStringLiteral("Progress"));
 }
 
 QTEST_MAIN(CreateButtonTest)

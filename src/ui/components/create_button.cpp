@@ -7,7 +7,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QRegion>
 #include <QTimer>
 
 #include "theme.h"
@@ -22,6 +24,8 @@ constexpr int STATUS_DOT_SIZE = 8;
 constexpr int STATUS_DOT_PAD_Y = 7;
 constexpr int STATUS_LABEL_GAP = 8;
 constexpr double SAME_VALUE_EPSILON = 0.001;
+// Half the bar's height, so both ends of the track and of the fill are semicircles.
+constexpr int BAR_RADIUS = theme::PROGRESS_BAR_HEIGHT / 2;
 
 QString dot_style(const char* color) {
     return frame_style(QStringLiteral("status_dot"), {color, STATUS_DOT_SIZE / 2, 0, nullptr});
@@ -60,11 +64,10 @@ CreateButtonSection::CreateButtonSection(QWidget* parent, ClickCallback on_click
     });
     grid->addWidget(button, 0, 0);
 
-    const int bar_radius = theme::PROGRESS_BAR_HEIGHT / 2;
     progress_track = new QFrame(this);
     progress_track->setObjectName(QStringLiteral("progress_track"));
     progress_track->setStyleSheet(frame_style(
-        progress_track->objectName(), {theme::PROGRESS_TRACK_COLOR, bar_radius, 0, nullptr}));
+        progress_track->objectName(), {theme::PROGRESS_TRACK_COLOR, BAR_RADIUS, 0, nullptr}));
     progress_track->setFixedHeight(theme::PROGRESS_BAR_HEIGHT);
     progress_track->installEventFilter(this);
     grid->addWidget(progress_track, 1, 0);
@@ -73,7 +76,7 @@ CreateButtonSection::CreateButtonSection(QWidget* parent, ClickCallback on_click
     progress_fill = new QFrame(progress_track);
     progress_fill->setObjectName(QStringLiteral("progress_fill"));
     progress_fill->setStyleSheet(frame_style(progress_fill->objectName(),
-                                             {theme::PROGRESS_FILL_COLOR, bar_radius, 0, nullptr}));
+                                             {theme::PROGRESS_FILL_COLOR, BAR_RADIUS, 0, nullptr}));
     progress_fill->hide();
 
     progress_label = new QLabel(QStringLiteral("0%"), progress_track);
@@ -81,7 +84,8 @@ CreateButtonSection::CreateButtonSection(QWidget* parent, ClickCallback on_click
     progress_label->setFont(make_font(theme::FONT_CAPTION));
     progress_label->setStyleSheet(label_style(theme::TEXT_PRIMARY));
     progress_label->setAlignment(Qt::AlignCenter);
-    progress_label->setAccessibleName(QStringLiteral("Progress"));
+    progress_label->setAccessibleName(progress_label->text());
+    progress_label->setAccessibleDescription(QStringLiteral("Progress"));
 
     status_row = new QFrame(this);
     status_row->setObjectName(QStringLiteral("status_row"));
@@ -107,8 +111,13 @@ CreateButtonSection::CreateButtonSection(QWidget* parent, ClickCallback on_click
     status_label->setFont(make_font(theme::FONT_STATUS));
     status_label->setStyleSheet(label_style(theme::STATUS_TEXT));
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    status_label->setAccessibleName(QStringLiteral("Status"));
-    status_label->setAccessibleDescription(status_label->text());
+    // Messages carry service answers and prompt text: they are shown exactly as written,
+    // never read as markup.
+    status_label->setTextFormat(Qt::PlainText);
+    // A long message is cut at the window's edge; it never widens the panel or the window.
+    status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_label->setAccessibleName(status_label->text());
+    status_label->setAccessibleDescription(QStringLiteral("Status"));
     row->addWidget(status_label, 0, 1);
 
     _animation_id = new QTimer(this);
@@ -151,7 +160,7 @@ void CreateButtonSection::restore_default() {
 
 void CreateButtonSection::set_status(const QString& message) {
     status_label->setText(message);
-    status_label->setAccessibleDescription(message);
+    status_label->setAccessibleName(message);
     const char* color = status_dot_color(message);
     status_dot->setStyleSheet(dot_style(color));
     status_dot->setProperty("dot_color", QString::fromLatin1(color));
@@ -205,6 +214,7 @@ bool CreateButtonSection::animation_pending() const {
 void CreateButtonSection::_render_progress(double value) {
     _progress_value = std::clamp(value, 0.0, 1.0);
     progress_label->setText(QStringLiteral("%1%").arg(percent_of(_progress_value)));
+    progress_label->setAccessibleName(progress_label->text());
     _layout_progress();
     Q_EMIT progress_rendered(_progress_value);
 }
@@ -215,6 +225,19 @@ void CreateButtonSection::_layout_progress() {
     const int fill_w = static_cast<int>(_progress_value * track_w);
     progress_fill->setGeometry(0, 0, fill_w, track_h);
     progress_fill->setVisible(fill_w > 0);
+    // A fill narrower than its two rounded ends loses its rounding altogether in style
+    // sheets, and its square corners would stick out of the track's round end. Clip it to
+    // the track's shape instead.
+    if (fill_w > 0 && fill_w < 2 * BAR_RADIUS) {
+        QPainterPath track_shape;
+        track_shape.addRoundedRect(QRectF(0, 0, track_w, track_h), BAR_RADIUS, BAR_RADIUS);
+        QPainterPath fill_area;
+        fill_area.addRect(QRectF(0, 0, fill_w, track_h));
+        progress_fill->setMask(
+            QRegion(track_shape.intersected(fill_area).toFillPolygon().toPolygon()));
+    } else {
+        progress_fill->clearMask();
+    }
     progress_label->adjustSize();
     progress_label->move((track_w - progress_label->width()) / 2,
                          (track_h - progress_label->height()) / 2);
