@@ -239,6 +239,11 @@ void FolderPickerTest::widgets_are_named_and_read_only() {
     QCOMPARE(picker->browse_button->height(), theme::CONTROL_HEIGHT);
     QCOMPARE(picker->path_frame->height(), theme::CONTROL_HEIGHT);
     QVERIFY(picker->browse_button->geometry().right() < picker->open_button->geometry().left());
+
+    // The path view keeps 12 px to either side of the frame's outer edge.
+    const QRect entry = picker->path_entry->geometry();
+    QCOMPARE(entry.left(), 12);
+    QCOMPARE(picker->path_frame->width() - 1 - entry.right(), 12);
 }
 
 QTEST_MAIN(FolderPickerTest)

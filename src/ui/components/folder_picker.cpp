@@ -75,7 +75,10 @@ FolderPickerSection::FolderPickerSection(QWidget* parent, ChangeCallback on_chan
                     {theme::BG_INPUT, theme::CORNER_RADIUS_BUTTON, 1, theme::BORDER}));
     path_frame->setFixedHeight(theme::CONTROL_HEIGHT);
     auto* frame_layout = new QGridLayout(path_frame);
-    frame_layout->setContentsMargins(PATH_PAD_X, PATH_PAD_Y - 1, PATH_PAD_X, PATH_PAD_Y - 1);
+    // The frame's 1 px border already lies inside its contents margins; the paddings count
+    // from the frame's outer edge.
+    frame_layout->setContentsMargins(PATH_PAD_X - 1, PATH_PAD_Y - 1, PATH_PAD_X - 1,
+                                     PATH_PAD_Y - 1);
     frame_layout->setColumnStretch(0, 1);
 
     path_entry = new QLineEdit(path_frame);
