@@ -1,6 +1,7 @@
 #include "services/atomic_write.h"
 
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -53,17 +54,24 @@ void flush_to_disk(const fs::path& path, int flags) {
 }
 #endif
 
-void copy_permissions(const fs::path& from, const fs::path& to) {
+std::optional<fs::perms> permissions_of(const fs::path& path) {
     std::error_code ec;
-    const auto status = fs::status(from, ec);
-    if (!ec && fs::exists(status)) {
-        fs::permissions(to, status.permissions(), fs::perm_options::replace, ec);
+    const auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+        return std::nullopt;
     }
+    return status.permissions();
+}
+
+void set_permissions(const fs::path& path, fs::perms perms) {
+    std::error_code ignored;
+    fs::permissions(path, perms, fs::perm_options::replace, ignored);
 }
 
 }  // namespace
 
-void write_text_atomically(const fs::path& link_or_file, std::string_view text) {
+void write_text_atomically(const fs::path& link_or_file, std::string_view text,
+                           const fs::path& permissions_from) {
     // A settings file kept elsewhere and linked into place stays linked: replace the file
     // the link points to, not the link.
     fs::path target = link_or_file;
@@ -75,9 +83,17 @@ void write_text_atomically(const fs::path& link_or_file, std::string_view text) 
         }
     }
     const fs::path temp = temporary_sibling(target);
+    const fs::path& source = permissions_from.empty() ? target : permissions_from;
     try {
+        // Created empty and closed to everyone but the owner before any content goes in:
+        // the text may carry a secret that the file being replaced (or copied) kept
+        // protected, and the new file must not show it to others even for a moment.
+        write_text(temp, {});
+        const fs::perms final_perms = permissions_of(source).value_or(
+            permissions_of(temp).value_or(fs::perms::owner_read | fs::perms::owner_write));
+        set_permissions(temp, fs::perms::owner_read | fs::perms::owner_write);
         write_text(temp, text);
-        copy_permissions(target, temp);
+        set_permissions(temp, final_perms);
 #ifdef ORVANTA_HAVE_FSYNC
         flush_to_disk(temp, O_RDONLY);
 #endif

@@ -63,8 +63,9 @@ void SettingsService::_migrate_legacy_settings() const {
         return;
     }
     // Atomic, so that a failed copy leaves no partial settings file behind, which would
-    // otherwise block the copy on every later start.
-    write_text_atomically(_config_file, text);
+    // otherwise block the copy on every later start. The copy is no more readable than the
+    // original: an older version kept the API key in this file.
+    write_text_atomically(_config_file, text, legacy_file);
 }
 
 Json SettingsService::_read() const {

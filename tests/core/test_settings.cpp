@@ -2,9 +2,11 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -330,6 +332,68 @@ TEST_F(SettingsTest, ReplacingTheFileKeepsItsPermissions) {
     EXPECT_EQ(fs::status(config_file()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(entries_of(config_dir()), std::vector<std::string>{"settings.json"});
+}
+
+// Permission bits as a number, so that a failure shows them readably.
+unsigned mode_of(const fs::path& path) {
+    return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::all);
+}
+unsigned mode_of(fs::perms perms) {
+    return static_cast<unsigned>(perms);
+}
+
+// Sets the process's file-creation mask for one scope, so that default permissions are known.
+class UmaskScope {
+  public:
+    explicit UmaskScope(mode_t mask) : previous_(umask(mask)) {}
+    ~UmaskScope() { umask(previous_); }
+
+  private:
+    mode_t previous_;
+};
+
+TEST_F(SettingsTest, PermissionsOfTheReplacedFileSurviveEverySave) {
+    constexpr auto rw = fs::perms::owner_read | fs::perms::owner_write;
+    struct Case {
+        const char* name;
+        std::optional<fs::perms> before;  // nothing: no settings file yet
+        fs::perms after;
+    };
+    UmaskScope mask(022);
+    for (const auto& c : std::vector<Case>{
+             {"new file", std::nullopt, rw | fs::perms::group_read | fs::perms::others_read},
+             {"private", rw, rw},
+             {"group readable", rw | fs::perms::group_read, rw | fs::perms::group_read},
+             {"read-only", fs::perms::owner_read, fs::perms::owner_read},
+         }) {
+        test::TempFolder other_home;
+        SettingsService s(other_home.path(), store);
+        if (c.before) {
+            write_bytes(s.config_file(), "{\"api_key\": \"sk-kept-in-clear\"}");
+            fs::permissions(s.config_file(), *c.before);
+        }
+        s.save_project_name("P");
+        EXPECT_EQ(mode_of(s.config_file()), mode_of(c.after)) << c.name;
+        EXPECT_EQ(entries_of(s.config_dir()), std::vector<std::string>{"settings.json"}) << c.name;
+    }
+}
+
+TEST_F(SettingsTest, LegacyCopyIsNoMoreReadableThanTheLegacyFile) {
+    constexpr auto rw = fs::perms::owner_read | fs::perms::owner_write;
+    UmaskScope mask(022);
+    for (const fs::perms legacy_perms :
+         {rw, rw | fs::perms::group_read, rw | fs::perms::group_read | fs::perms::others_read}) {
+        test::TempFolder other_home;
+        const fs::path legacy = other_home.path() / ".tessaline" / "settings.json";
+        fs::create_directories(legacy.parent_path());
+        write_bytes(legacy, "{\"api_key\": \"sk-legacy-in-clear\"}");
+        fs::permissions(legacy, legacy_perms);
+
+        SettingsService s(other_home.path(), store);
+        EXPECT_EQ(read_bytes(s.config_file()), "{\"api_key\": \"sk-legacy-in-clear\"}");
+        EXPECT_EQ(mode_of(s.config_file()), mode_of(legacy_perms));
+        EXPECT_EQ(mode_of(legacy), mode_of(legacy_perms));
+    }
 }
 
 TEST_F(SettingsTest, ALinkedSettingsFileStaysALink) {
