@@ -29,10 +29,11 @@ class SettingsService {
     // creates the settings folder. Throws the file-system error when either fails.
     SettingsService(std::filesystem::path home_dir, CredentialStore& credentials);
 
-    // The key from the credential store; failing that, a key kept for this session after
-    // the store refused it; failing that, a string `api_key` left in settings.json by an
-    // older version, which is moved into the credential store on the way (and removed from
-    // the file once the store has it). Empty when there is none.
+    // The key saved in this session that the credential store refused, if any (it is the
+    // user's latest choice); otherwise the key from the credential store; failing that, a
+    // string `api_key` left in settings.json by an older version, which is moved into the
+    // credential store on the way (and removed from the file once the store has it). Empty
+    // when there is none.
     std::string load_api_key();
 
     // Stores the trimmed key in the credential store and removes any plain `api_key` from
