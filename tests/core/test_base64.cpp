@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <optional>
 #include <ostream>
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "services/base64.h"
+#include "support/test_data.h"
 
 namespace orvanta {
 namespace {
@@ -57,15 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"NonAsciiInsideFastRun", "TWFuTWFu\xffTWFu", std::nullopt}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
-std::string reference_encode(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
-
 // Every length around the group boundaries, plain and wrapped at an odd line width, so the
 // whole-group fast path and the character-by-character path both meet every alignment.
 TEST(LenientBase64RoundTrip, MatchesAReferenceEncoderForEveryLengthAndWrapping) {
@@ -75,7 +66,7 @@ TEST(LenientBase64RoundTrip, MatchesAReferenceEncoderForEveryLengthAndWrapping) 
         for (char& byte : bytes) {
             byte = static_cast<char>(random() & 0xFF);
         }
-        const std::string encoded = reference_encode(bytes);
+        const std::string encoded = test::base64_encode(bytes);
         ASSERT_EQ(lenient_base64_decode(encoded), bytes) << "length " << length;
 
         for (const std::size_t width : {5u, 76u}) {
