@@ -97,4 +97,63 @@ QString flat_line_edit_style(const QString& object_name, const char* fill, const
              QLatin1String(theme::ACCENT_PRESSED), QLatin1String(theme::TEXT_ON_ACCENT));
 }
 
+namespace {
+
+// Horizontal inner padding of entries and dropdowns, counted from the outer edge of the border.
+constexpr int FIELD_PAD_X = 12;
+constexpr int FOCUS_BORDER_WIDTH = 2;
+
+}  // namespace
+
+QString text_entry_style(const QString& object_name) {
+    // U+2022 BULLET for every masked character, whatever the platform style would pick.
+    constexpr int PASSWORD_CHARACTER = 0x2022;
+    return QStringLiteral(
+               "QLineEdit#%1 { background-color: %2; color: %3; border: 1px solid %4; "
+               "border-radius: %5px; padding: 0 %6px; selection-background-color: %7; "
+               "selection-color: %8; lineedit-password-character: %9; } ")
+               .arg(object_name, QLatin1String(theme::BG_INPUT), QLatin1String(theme::TEXT_PRIMARY),
+                    QLatin1String(theme::BORDER))
+               .arg(theme::CORNER_RADIUS_BUTTON)
+               .arg(FIELD_PAD_X - 1)
+               .arg(QLatin1String(theme::ACCENT_PRESSED), QLatin1String(theme::TEXT_ON_ACCENT))
+               .arg(PASSWORD_CHARACTER) +
+           QStringLiteral("QLineEdit#%1:focus { border: %2px solid %3; padding: 0 %4px; }")
+               .arg(object_name)
+               .arg(FOCUS_BORDER_WIDTH)
+               .arg(QLatin1String(theme::BORDER_FOCUS))
+               .arg(FIELD_PAD_X - FOCUS_BORDER_WIDTH);
+}
+
+QString dropdown_style(const QString& object_name) {
+    const QString box =
+        QStringLiteral(
+            "QComboBox#%1 { background-color: %2; color: %3; border: none; border-radius: %4px; "
+            "padding: 0 %5px; combobox-popup: 0; } "
+            "QComboBox#%1:hover { background-color: %6; } "
+            "QComboBox#%1:focus { border: %7px solid %8; padding: 0 %9px; } ")
+            .arg(object_name, QLatin1String(theme::BG_ELEVATED), QLatin1String(theme::TEXT_PRIMARY))
+            .arg(theme::CORNER_RADIUS_BUTTON)
+            .arg(FIELD_PAD_X)
+            .arg(QLatin1String(theme::HOVER_ELEVATED))
+            .arg(FOCUS_BORDER_WIDTH)
+            .arg(QLatin1String(theme::BORDER_FOCUS))
+            .arg(FIELD_PAD_X - FOCUS_BORDER_WIDTH);
+    const QString list =
+        QStringLiteral(
+            "QComboBox#%1 QAbstractItemView { background-color: %2; color: %3; border: 1px solid "
+            "%4; outline: none; selection-background-color: %5; selection-color: %3; } "
+            "QComboBox#%1 QAbstractItemView::item:hover { background-color: %5; }")
+            .arg(object_name, QLatin1String(theme::BG_SURFACE), QLatin1String(theme::TEXT_PRIMARY),
+                 QLatin1String(theme::BORDER), QLatin1String(theme::HOVER_ELEVATED));
+    return box + list;
+}
+
+QString button_focus_style(const QString& object_name) {
+    return QStringLiteral("QPushButton#%1:focus { border: %2px solid %3; }")
+        .arg(object_name)
+        .arg(FOCUS_BORDER_WIDTH)
+        .arg(QLatin1String(theme::BORDER_FOCUS));
+}
+
 }  // namespace orvanta::ui

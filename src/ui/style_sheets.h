@@ -51,4 +51,15 @@ QString button_style(const QString& object_name, const ButtonLook& look);
 // A flat, borderless single-line field drawn on a given fill.
 QString flat_line_edit_style(const QString& object_name, const char* fill, const char* text);
 
+// A single-line text entry on the input fill: 1 px border, 2 px focus border while it has focus
+// (the text does not move when the border widens), password characters drawn as "•".
+QString text_entry_style(const QString& object_name);
+
+// A dropdown option menu on the elevated fill with its hover colour, the opened list on the
+// surface colour; a 2 px focus border while it has keyboard focus.
+QString dropdown_style(const QString& object_name);
+
+// The 2 px focus border for a push button that is reached with the keyboard.
+QString button_focus_style(const QString& object_name);
+
 }  // namespace orvanta::ui

@@ -1,0 +1,134 @@
+#include "ui/components/settings_panel.h"
+
+#include <iterator>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/dialogs.h"
+#include "platform/folder_opener.h"
+#include "services/ai_providers.h"
+#include "theme.h"
+#include "ui/components/ai_model.h"
+#include "ui/components/ai_provider.h"
+#include "ui/components/api_key.h"
+#include "ui/components/aspect_ratio.h"
+#include "ui/components/create_button.h"
+#include "ui/components/folder_picker.h"
+#include "ui/components/project_name.h"
+#include "ui/components/style.h"
+#include "ui/components/variations.h"
+#include "ui/style_sheets.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+// The panel's 1 px border lies inside its contents margins; paddings count from its outer edge.
+constexpr int PANEL_BORDER = 1;
+
+QFrame* transparent_frame(QWidget* parent, const QString& name) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(frame_style(name, {}));
+    return frame;
+}
+
+}  // namespace
+
+SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
+                             std::shared_ptr<platform::FileDialogs> dialogs,
+                             std::shared_ptr<platform::FolderOpener> opener)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("settings_panel"));
+    setStyleSheet(frame_style(objectName(), {theme::BG_SURFACE, theme::CORNER_RADIUS_XL,
+                                             PANEL_BORDER, theme::BORDER_SUBTLE}));
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(
+        theme::PANEL_PADDING - PANEL_BORDER, theme::PANEL_PADDING - PANEL_BORDER,
+        theme::PANEL_PADDING - PANEL_BORDER, theme::ACTION_FOOTER_BOTTOM_PAD - PANEL_BORDER);
+    grid->setHorizontalSpacing(0);
+    // The gap below the form and the one above the footer meet between the two rows.
+    grid->setVerticalSpacing(theme::SETTINGS_ROW_GAP + theme::ACTION_FOOTER_GAP);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(1, 0);
+
+    form = transparent_frame(this, QStringLiteral("settings_form"));
+    grid->addWidget(form, 0, 0);
+    auto* form_grid = new QGridLayout(form);
+    form_grid->setContentsMargins(0, 0, 0, 0);
+    form_grid->setHorizontalSpacing(theme::PAIR_COLUMN_GAP);
+    form_grid->setVerticalSpacing(theme::SETTINGS_ROW_GAP);
+    form_grid->setColumnStretch(0, 1);
+    form_grid->setColumnStretch(1, 1);
+
+    // Created in reading order, which is also the order Tab walks through the form.
+    ai_provider = new AiProviderSection(form, std::move(callbacks.on_ai_provider_change));
+    ai_model = new AiModelSection(form, to_string_list(get_models_for_provider(DEFAULT_PROVIDER)),
+                                  std::move(callbacks.on_ai_model_change));
+    style = new StyleSection(form, std::move(callbacks.on_style_change));
+    project_name = new ProjectNameSection(form, std::move(callbacks.on_project_name_change));
+    aspect_ratio = new AspectRatioSection(form, std::move(callbacks.on_aspect_ratio_change));
+    variations = new VariationsSection(form, std::move(callbacks.on_variations_change));
+    folder_picker = new FolderPickerSection(form, std::move(callbacks.on_output_folder_change),
+                                            std::move(dialogs), std::move(opener));
+    api_key = new ApiKeySection(form, std::move(callbacks.on_save_api_key),
+                                std::move(callbacks.on_api_key_change));
+
+    form_grid->addWidget(ai_provider, 0, 0);
+    form_grid->addWidget(ai_model, 0, 1);
+    form_grid->addWidget(style, 1, 0);
+    form_grid->addWidget(project_name, 1, 1);
+    form_grid->addWidget(aspect_ratio, 2, 0);
+    form_grid->addWidget(variations, 2, 1);
+    form_grid->addWidget(folder_picker, 3, 0, 1, 2);
+    form_grid->addWidget(api_key, 4, 0, 1, 2);
+    // The sections keep their natural heights at the top; spare height stays below them.
+    form_grid->setRowStretch(5, 1);
+
+    action_footer = transparent_frame(this, QStringLiteral("action_footer"));
+    grid->addWidget(action_footer, 1, 0);
+    auto* footer_grid = new QGridLayout(action_footer);
+    footer_grid->setContentsMargins(0, 0, 0, 0);
+    footer_grid->setColumnStretch(0, 1);
+    create_button = new CreateButtonSection(action_footer, std::move(callbacks.on_create_pack));
+    footer_grid->addWidget(create_button, 0, 0);
+
+    // Spelled out so the order holds whatever else is created around the panel.
+    QWidget* const chain[] = {
+        ai_provider->dropdown,
+        ai_model->dropdown,
+        style->dropdown,
+        project_name->entry,
+        aspect_ratio->button_for(QStringLiteral("9:16")),
+        aspect_ratio->button_for(QStringLiteral("16:9")),
+        aspect_ratio->button_for(QStringLiteral("1:1")),
+        variations->button_for(1),
+        variations->button_for(2),
+        variations->button_for(4),
+        variations->button_for(8),
+        folder_picker->path_entry,
+        folder_picker->browse_button,
+        folder_picker->open_button,
+        api_key->api_entry,
+        api_key->save_button,
+        create_button->button,
+    };
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
+}
+
+void SettingsPanel::set_status(const QString& message) {
+    create_button->set_status(message);
+}
+
+void SettingsPanel::update_models_for_provider(const QString& provider, const QString& selected) {
+    ai_model->set_models(to_string_list(get_models_for_provider(provider.toStdString())), selected);
+}
+
+}  // namespace orvanta::ui
