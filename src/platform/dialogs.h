@@ -18,6 +18,19 @@ class FileDialogs {
                                      const QString& filter) = 0;
 };
 
+// The application's small modal message windows behind an interface, for the same reason:
+// tests answer them instead of running a nested event loop.
+class MessageDialogs {
+  public:
+    virtual ~MessageDialogs() = default;
+    // Shows `message` with an "OK" button over `owner`; returns once the window is closed.
+    virtual void show_error(QWidget* owner, const QString& title, const QString& message) = 0;
+    // Asks `question` over `owner` with "Cancel" and a confirming button labelled
+    // `confirm_text`; true only when the confirming button was pressed.
+    virtual bool confirm(QWidget* owner, const QString& title, const QString& question,
+                         const QString& confirm_text) = 0;
+};
+
 class NativeFileDialogs final : public FileDialogs {
   public:
     QString choose_folder(QWidget* owner, const QString& title) override;

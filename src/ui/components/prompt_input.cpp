@@ -1,0 +1,537 @@
+#include "ui/components/prompt_input.h"
+
+#include <string_view>
+
+#include <QAction>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "platform/dialogs.h"
+#include "services/prompt_parser.h"
+#include "theme.h"
+#include "ui/components/message_dialogs.h"
+#include "ui/components/prompt_import.h"
+#include "ui/components/prompt_text_box.h"
+#include "ui/style_sheets.h"
+#include "unicode.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+constexpr int IMPORT_BUTTON_WIDTH = 92;
+constexpr int CLEAR_BUTTON_WIDTH = 82;
+constexpr int TOOLBAR_BUTTON_HEIGHT = 28;
+constexpr int TOOLBAR_BUTTON_GAP = 6;
+constexpr int CAPTION_GAP = 6;
+// Room between the editor frame's outer edge and the text area.
+constexpr int EDITOR_FRAME_PADDING = 3;
+
+const QString TITLE_TEXT = QStringLiteral("Paste your prompts");
+const QString CAPTION_TEXT = QStringLiteral("Separate prompts with one blank line.");
+const QString IMPORT_TITLE = QStringLiteral("Import prompts");
+const QString IMPORT_FILTER = QStringLiteral("Text files (*.txt)");
+const QString IMPORT_FAILED_TITLE = QStringLiteral("Import failed");
+const QString NO_PROMPTS_TEXT = QStringLiteral("No prompts found.");
+
+std::string_view view_of(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+QFrame* transparent_frame(QWidget* parent, const QString& name) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(frame_style(name, {}));
+    return frame;
+}
+
+QPushButton* toolbar_button(QWidget* parent, const QString& text, const QString& name, int width) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    button->setFont(make_font(theme::FONT_CAPTION));
+    button->setFixedSize(width, TOOLBAR_BUTTON_HEIGHT);
+    button->setCursor(Qt::PointingHandCursor);
+    // Reachable with Tab, but a click leaves the keyboard focus in the editor.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(
+        button_style(name, {theme::BG_ELEVATED, theme::HOVER_ELEVATED, theme::TEXT_SECONDARY,
+                            theme::BORDER, 1, theme::CORNER_RADIUS_BUTTON}) +
+        QLatin1Char(' ') + button_focus_style(name));
+    return button;
+}
+
+QAction* menu_entry(QMenu* menu, const QString& text, const QString& name) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+bool is_modifier_key(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::filesystem::path to_path(const QString& text) {
+#ifdef _WIN32
+    return std::filesystem::path(text.toStdWString());
+#else
+    // The bytes the file system knows the name by, whatever their encoding.
+    const QByteArray name = QFile::encodeName(text);
+    return std::filesystem::path(std::string(name.constData(), name.size()));
+#endif
+}
+
+}  // namespace
+
+PromptInputSection::PromptInputSection(QWidget* master, ChangeCallback on_change,
+                                       ClearCallback on_clear, StatusCallback on_status,
+                                       std::shared_ptr<platform::FileDialogs> file_dialogs,
+                                       std::shared_ptr<platform::MessageDialogs> message_dialogs)
+    : QFrame(master),
+      _on_change(std::move(on_change)),
+      _on_clear(std::move(on_clear)),
+      _on_status(std::move(on_status)),
+      _file_dialogs(file_dialogs ? std::move(file_dialogs)
+                                 : std::make_shared<platform::NativeFileDialogs>()),
+      _message_dialogs(message_dialogs ? std::move(message_dialogs)
+                                       : std::make_shared<StyledMessageDialogs>()) {
+    setObjectName(QStringLiteral("prompt_input"));
+    setStyleSheet(frame_style(objectName(), {}));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    _build_header();
+    layout->addWidget(header);
+    layout->addSpacing(theme::PROMPT_HEADER_EDITOR_GAP);
+
+    _build_editor();
+    layout->addWidget(editor_frame, 1);
+    layout->addSpacing(CAPTION_GAP);
+
+    caption_label = new QLabel(CAPTION_TEXT, this);
+    caption_label->setObjectName(QStringLiteral("prompt_caption_label"));
+    caption_label->setAccessibleName(CAPTION_TEXT);
+    caption_label->setFont(make_font(theme::FONT_CAPTION));
+    caption_label->setStyleSheet(label_style(theme::TEXT_MUTED));
+    caption_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(caption_label, 0, Qt::AlignLeft);
+
+    label->setBuddy(textbox);
+    setTabOrder(textbox, import_button);
+    setTabOrder(import_button, clear_button);
+
+    _build_context_menu();
+    _placeholder_active = true;
+    _show_placeholder(false);
+    set_prompt_count(0);
+    _install_bindings();
+}
+
+void PromptInputSection::_build_header() {
+    header = transparent_frame(this, QStringLiteral("prompt_header"));
+    auto* header_layout = new QVBoxLayout(header);
+    header_layout->setContentsMargins(0, 0, 0, 0);
+    header_layout->setSpacing(0);
+
+    label = new QLabel(TITLE_TEXT, header);
+    label->setObjectName(QStringLiteral("prompt_title_label"));
+    label->setAccessibleName(TITLE_TEXT);
+    label->setFont(make_font(theme::FONT_SECTION));
+    label->setStyleSheet(label_style(theme::TEXT_PRIMARY));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header_layout->addWidget(label, 0, Qt::AlignLeft);
+    header_layout->addSpacing(theme::PROMPT_HEADER_TITLE_GAP);
+
+    toolbar = transparent_frame(header, QStringLiteral("prompt_toolbar"));
+    toolbar->setFixedHeight(theme::PROMPT_TOOLBAR_HEIGHT);
+    header_layout->addWidget(toolbar);
+    auto* toolbar_layout = new QHBoxLayout(toolbar);
+    toolbar_layout->setContentsMargins(0, 0, 0, 0);
+    toolbar_layout->setSpacing(0);
+
+    counter_label = new QLabel(toolbar);
+    counter_label->setObjectName(QStringLiteral("prompt_counter_label"));
+    counter_label->setFont(make_font(theme::FONT_COUNTER));
+    counter_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    counter_label->setAccessibleDescription(QStringLiteral("Prompt count"));
+    toolbar_layout->addWidget(counter_label, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    toolbar_layout->addStretch(1);
+
+    import_button = toolbar_button(toolbar, QStringLiteral("Import .txt"),
+                                   QStringLiteral("prompt_import_button"), IMPORT_BUTTON_WIDTH);
+    toolbar_layout->addWidget(import_button, 0, Qt::AlignRight | Qt::AlignVCenter);
+    toolbar_layout->addSpacing(TOOLBAR_BUTTON_GAP);
+    clear_button = toolbar_button(toolbar, QStringLiteral("Clear All"),
+                                  QStringLiteral("prompt_clear_button"), CLEAR_BUTTON_WIDTH);
+    toolbar_layout->addWidget(clear_button, 0, Qt::AlignRight | Qt::AlignVCenter);
+
+    connect(import_button, &QPushButton::clicked, this, [this] { _on_import_click(); });
+    connect(clear_button, &QPushButton::clicked, this, [this] { _on_clear_all_click(); });
+}
+
+void PromptInputSection::_build_editor() {
+    editor_frame = new QFrame(this);
+    editor_frame->setObjectName(QStringLiteral("prompt_editor_frame"));
+    auto* frame_layout = new QGridLayout(editor_frame);
+    // The frame's 1 px border lies inside its contents margins; the padding counts from the
+    // frame's outer edge.
+    frame_layout->setContentsMargins(EDITOR_FRAME_PADDING - 1, EDITOR_FRAME_PADDING - 1,
+                                     EDITOR_FRAME_PADDING - 1, EDITOR_FRAME_PADDING - 1);
+    frame_layout->setSpacing(0);
+
+    textbox = new PromptTextBox(editor_frame);
+    textbox->setObjectName(QStringLiteral("prompt_textbox"));
+    textbox->setAccessibleName(TITLE_TEXT);
+    textbox->setFont(make_font(theme::FONT_PROMPT));
+    frame_layout->addWidget(textbox, 0, 0);
+}
+
+void PromptInputSection::_build_context_menu() {
+    context_menu = new QMenu(this);
+    context_menu->setObjectName(QStringLiteral("prompt_context_menu"));
+    context_menu->setAccessibleName(QStringLiteral("Edit"));
+    undo_action = menu_entry(context_menu, QStringLiteral("Undo"), QStringLiteral("undo_action"));
+    context_menu->addSeparator();
+    cut_action = menu_entry(context_menu, QStringLiteral("Cut"), QStringLiteral("cut_action"));
+    copy_action = menu_entry(context_menu, QStringLiteral("Copy"), QStringLiteral("copy_action"));
+    paste_action =
+        menu_entry(context_menu, QStringLiteral("Paste"), QStringLiteral("paste_action"));
+    delete_action =
+        menu_entry(context_menu, QStringLiteral("Delete"), QStringLiteral("delete_action"));
+    context_menu->addSeparator();
+    select_all_action =
+        menu_entry(context_menu, QStringLiteral("Select All"), QStringLiteral("select_all_action"));
+
+    connect(undo_action, &QAction::triggered, this, [this] { _undo(); });
+    connect(cut_action, &QAction::triggered, this, [this] { _cut(); });
+    connect(copy_action, &QAction::triggered, this, [this] { _copy(); });
+    connect(paste_action, &QAction::triggered, this, [this] { _paste(); });
+    connect(delete_action, &QAction::triggered, this, [this] { _delete_selection(); });
+    connect(select_all_action, &QAction::triggered, this, [this] { _select_all(); });
+}
+
+void PromptInputSection::_install_bindings() {
+    PromptTextBox::Hooks hooks;
+    hooks.key_press = [this](QKeyEvent* event) { return _on_key_press(event); };
+    hooks.key_release = [this](QKeyEvent*) { _on_key_release(); };
+    hooks.focus_in = [this] { _on_focus_in(); };
+    hooks.focus_out = [this] { _on_focus_out(); };
+    hooks.context_menu = [this](const QPoint& position) { _show_context_menu(position); };
+    hooks.before_edit = [this] { _prepare_for_edit(); };
+    hooks.after_edit = [this] { _notify_change(); };
+    textbox->set_hooks(std::move(hooks));
+}
+
+// ---- Reading and counting ---------------------------------------------------------------
+
+QString PromptInputSection::get_prompts_text() const {
+    if (_placeholder_active) {
+        return {};
+    }
+    const QByteArray content = textbox->content_utf8();
+    const std::string_view trimmed = unicode::trim(view_of(content));
+    return QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
+}
+
+std::vector<std::string> PromptInputSection::get_prompts() const {
+    if (_placeholder_active) {
+        return {};
+    }
+    return parse_prompts(view_of(textbox->content_utf8()));
+}
+
+void PromptInputSection::set_prompts_text(const QString& text) {
+    _clear_placeholder();
+    // One edit block: the replaced content comes back with a single undo step.
+    QTextCursor cursor(textbox->content_document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    textbox->moveCursor(QTextCursor::Start);
+    textbox->ensureCursorVisible();
+    _notify_change();
+}
+
+void PromptInputSection::set_prompt_count(int count) {
+    if (count != _shown_count) {
+        const QString text = QString::fromStdString(format_prompt_count(count));
+        counter_label->setText(text);
+        counter_label->setAccessibleName(text);
+        _shown_count = count;
+    }
+    const char* color = count > 0 ? theme::TEXT_ACCENT : theme::TEXT_MUTED;
+    // Re-styling costs far more than a keystroke should; only a new colour is applied.
+    if (color != _counter_color) {
+        counter_label->setStyleSheet(label_style(color));
+        _counter_color = color;
+    }
+}
+
+void PromptInputSection::_notify_change() {
+    const int count =
+        _placeholder_active
+            ? 0
+            : static_cast<int>(parse_prompts(view_of(textbox->content_utf8())).size());
+    set_prompt_count(count);
+    if (_on_change) {
+        _on_change(count);
+    }
+}
+
+// ---- Placeholder ------------------------------------------------------------------------
+
+void PromptInputSection::_show_placeholder(bool notify) {
+    _placeholder_active = true;
+    QTextDocument* content = textbox->content_document();
+    if (!content->isEmpty()) {
+        // Removed as an ordinary edit, so Undo brings back what "Clear All" took away.
+        QTextCursor cursor(content);
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+    }
+    textbox->show_placeholder_text(PLACEHOLDER);
+    _apply_editor_look();
+    if (notify) {
+        _notify_change();
+    }
+}
+
+void PromptInputSection::_clear_placeholder() {
+    if (!_placeholder_active) {
+        return;
+    }
+    _placeholder_active = false;
+    // The content behind the placeholder is empty already; showing it removes the
+    // placeholder without an undo step.
+    textbox->show_content();
+    _apply_editor_look();
+}
+
+void PromptInputSection::_prepare_for_edit() {
+    _clear_placeholder();
+}
+
+bool PromptInputSection::_content_is_blank() const {
+    return _placeholder_active || unicode::trim(view_of(textbox->content_utf8())).empty();
+}
+
+void PromptInputSection::_apply_editor_look() {
+    textbox->set_look(_placeholder_active ? theme::TEXT_PLACEHOLDER : theme::TEXT_PRIMARY,
+                      _editor_focused);
+    const char* frame_border = _editor_focused ? theme::BORDER_FOCUS : theme::BORDER_SUBTLE;
+    if (frame_border != _frame_border) {
+        editor_frame->setStyleSheet(
+            frame_style(editor_frame->objectName(),
+                        {theme::BG_SURFACE, theme::CORNER_RADIUS_LARGE, 1, frame_border}));
+        _frame_border = frame_border;
+    }
+}
+
+// ---- Events of the editor ---------------------------------------------------------------
+
+bool PromptInputSection::_on_key_press(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Shift and Caps Lock change the letter's case, not the shortcut.
+    if ((modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+        switch (event->key()) {
+            case Qt::Key_A:
+                _select_all();
+                return true;
+            case Qt::Key_C:
+                _copy();
+                return true;
+            case Qt::Key_X:
+                _cut();
+                return true;
+            case Qt::Key_V:
+                _paste();
+                return true;
+            default:
+                break;
+        }
+    }
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+        _delete_event();
+        return true;
+    }
+    // A key typed into a visible placeholder replaces it and stays.
+    if (!is_modifier_key(event->key())) {
+        _prepare_for_edit();
+    }
+    return false;
+}
+
+void PromptInputSection::_on_key_release() {
+    _prepare_for_edit();
+    _notify_change();
+}
+
+void PromptInputSection::_on_focus_in() {
+    _editor_focused = true;
+    _clear_placeholder();
+    _apply_editor_look();
+}
+
+void PromptInputSection::_on_focus_out() {
+    _editor_focused = false;
+    if (_content_is_blank()) {
+        _show_placeholder(true);
+        return;
+    }
+    _apply_editor_look();
+    _notify_change();
+}
+
+void PromptInputSection::_show_context_menu(const QPoint& screen_position) {
+    context_menu->popup(screen_position);
+}
+
+// ---- Edit actions -----------------------------------------------------------------------
+
+void PromptInputSection::_undo() {
+    _prepare_for_edit();
+    textbox->undo();
+    _notify_change();
+}
+
+void PromptInputSection::_cut() {
+    _prepare_for_edit();
+    if (textbox->textCursor().hasSelection()) {
+        textbox->cut();
+    }
+    _notify_change();
+}
+
+void PromptInputSection::_copy() {
+    if (_placeholder_active) {
+        return;
+    }
+    textbox->copy();
+}
+
+void PromptInputSection::_paste() {
+    _prepare_for_edit();
+    textbox->paste();
+    _notify_change();
+}
+
+void PromptInputSection::_delete_selection() {
+    _prepare_for_edit();
+    QTextCursor cursor = textbox->textCursor();
+    if (!cursor.hasSelection()) {
+        return;
+    }
+    cursor.removeSelectedText();
+    textbox->setTextCursor(cursor);
+    _notify_change();
+}
+
+void PromptInputSection::_delete_event() {
+    _prepare_for_edit();
+    QTextCursor cursor = textbox->textCursor();
+    if (cursor.hasSelection()) {
+        cursor.removeSelectedText();
+    } else if (!cursor.atEnd()) {
+        cursor.deleteChar();
+    }
+    textbox->setTextCursor(cursor);
+    textbox->ensureCursorVisible();
+    _notify_change();
+}
+
+void PromptInputSection::_select_all() {
+    _prepare_for_edit();
+    // Selects from the start and leaves the cursor at the end.
+    textbox->selectAll();
+    textbox->ensureCursorVisible();
+}
+
+// ---- Toolbar ----------------------------------------------------------------------------
+
+void PromptInputSection::_on_import_click() {
+    const QString chosen = _file_dialogs->choose_open_file(window(), IMPORT_TITLE, IMPORT_FILTER);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const PromptFileImport result = import_prompt_file(to_path(chosen));
+    switch (result.outcome) {
+        case PromptFileImport::Outcome::unreadable:
+            _show_error_dialog(QStringLiteral("Could not open file:\n") +
+                               QString::fromStdString(result.error));
+            return;
+        case PromptFileImport::Outcome::no_prompts:
+            if (_on_status) {
+                _on_status(NO_PROMPTS_TEXT);
+            }
+            return;
+        case PromptFileImport::Outcome::loaded:
+            set_prompts_text(QString::fromStdString(format_prompts_for_editor(result.prompts)));
+            return;
+    }
+}
+
+void PromptInputSection::_on_clear_all_click() {
+    if (get_prompts_text().isEmpty()) {
+        return;
+    }
+    if (!_confirm_clear()) {
+        return;
+    }
+    _clear_all();
+}
+
+void PromptInputSection::_clear_all() {
+    _show_placeholder(false);
+    set_prompt_count(0);
+    const bool had_focus = textbox->hasFocus();
+    textbox->setFocus(Qt::OtherFocusReason);
+    // An editor that has the focus already gets no new focus-in; its rule applies now, so
+    // the placeholder never stands in a focused editor.
+    if (had_focus) {
+        _on_focus_in();
+    }
+    if (_on_clear) {
+        _on_clear();
+    } else {
+        _notify_change();
+    }
+}
+
+bool PromptInputSection::_confirm_clear() {
+    return _message_dialogs->confirm(this, QStringLiteral("Clear prompts"),
+                                     QStringLiteral("Remove all prompts?"),
+                                     QStringLiteral("Clear"));
+}
+
+void PromptInputSection::_show_error_dialog(const QString& message) {
+    _message_dialogs->show_error(this, IMPORT_FAILED_TITLE, message);
+}
+
+}  // namespace orvanta::ui

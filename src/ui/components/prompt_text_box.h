@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QPlainTextEdit>
+#include <QPoint>
+#include <QString>
+
+class QTextDocument;
+
+namespace orvanta::ui {
+
+// The prompt editor's text area: a plain-text editor that reports its key, focus and mouse
+// edits to its section, and that can show a placeholder text without touching the user's
+// content or its undo history.
+class PromptTextBox : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    struct Hooks {
+        // Before the editor's own handling; returning true suppresses it.
+        std::function<bool(QKeyEvent*)> key_press;
+        std::function<void(QKeyEvent*)> key_release;
+        // Real focus changes only: a popup such as the context menu leaves the focus where
+        // it is as far as the section is concerned.
+        std::function<void()> focus_in;
+        std::function<void()> focus_out;
+        // A request for the context menu at a screen position.
+        std::function<void(const QPoint&)> context_menu;
+        // Around an edit made without a key: a drop, a middle-click paste, an input method.
+        std::function<void()> before_edit;
+        std::function<void()> after_edit;
+    };
+
+    explicit PromptTextBox(QWidget* parent);
+
+    void set_hooks(Hooks hooks) { _hooks = std::move(hooks); }
+
+    // The user's content. It stays the same document while a placeholder is shown.
+    QTextDocument* content_document() const { return _content; }
+    bool showing_placeholder() const { return document() == _placeholder; }
+    // Shows `text` in place of the content. It lives in a document of its own that keeps no
+    // undo history, so no undo step ever brings it back as content.
+    void show_placeholder_text(const QString& text);
+    void show_content();
+
+    // The whole content (never the placeholder) as UTF-8, every line break as LF.
+    QByteArray content_utf8() const;
+
+    // Text colour ("#RRGGBB" from theme.h) and whether the focus border is drawn.
+    void set_look(const char* text_color, bool focused);
+    QString text_color() const { return QString::fromLatin1(_text_color); }
+    bool has_focus_look() const { return _focused_look; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+  private:
+    void _show_document(QTextDocument* document);
+
+    Hooks _hooks;
+    QTextDocument* _content = nullptr;
+    QTextDocument* _placeholder = nullptr;
+    const char* _text_color = nullptr;
+    bool _focused_look = false;
+};
+
+}  // namespace orvanta::ui
