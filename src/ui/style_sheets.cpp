@@ -125,7 +125,7 @@ QString text_entry_style(const QString& object_name) {
                .arg(FIELD_PAD_X - FOCUS_BORDER_WIDTH);
 }
 
-QString dropdown_style(const QString& object_name) {
+QString dropdown_style(const QString& object_name, int arrow_width) {
     const QString box =
         QStringLiteral(
             "QComboBox#%1 { background-color: %2; color: %3; border: none; border-radius: %4px; "
@@ -146,7 +146,14 @@ QString dropdown_style(const QString& object_name) {
             "QComboBox#%1 QAbstractItemView::item:hover { background-color: %5; }")
             .arg(object_name, QLatin1String(theme::BG_SURFACE), QLatin1String(theme::TEXT_PRIMARY),
                  QLatin1String(theme::BORDER), QLatin1String(theme::HOVER_ELEVATED));
-    return box + list;
+    const QString arrow =
+        QStringLiteral(
+            "QComboBox#%1::drop-down { subcontrol-origin: border; subcontrol-position: center "
+            "right; width: %2px; border: none; background: transparent; } "
+            "QComboBox#%1::down-arrow { image: none; } ")
+            .arg(object_name)
+            .arg(arrow_width);
+    return box + arrow + list;
 }
 
 QString button_focus_style(const QString& object_name) {

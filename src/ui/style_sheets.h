@@ -56,8 +56,9 @@ QString flat_line_edit_style(const QString& object_name, const char* fill, const
 QString text_entry_style(const QString& object_name);
 
 // A dropdown option menu on the elevated fill with its hover colour, the opened list on the
-// surface colour; a 2 px focus border while it has keyboard focus.
-QString dropdown_style(const QString& object_name);
+// surface colour; a 2 px focus border while it has keyboard focus. The arrow area at the right
+// end, `arrow_width` px wide, is left empty for the widget to draw its own arrow in.
+QString dropdown_style(const QString& object_name, int arrow_width);
 
 // The 2 px focus border for a push button that is reached with the keyboard.
 QString button_focus_style(const QString& object_name);

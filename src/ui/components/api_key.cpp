@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -75,6 +76,12 @@ ApiKeySection::ApiKeySection(QWidget* parent, KeyCallback on_save, KeyCallback o
     // Masked: never shown, and the toolkit refuses to copy or cut it out of the field.
     api_entry->setEchoMode(QLineEdit::Password);
     api_entry->installEventFilter(this);
+    // The entry reads its mask character from the style only when its style changes. Under a
+    // parent with a style sheet its own sheet arrives without such a change, so the mask
+    // would stay the platform's; polish it and let it read the character again.
+    api_entry->ensurePolished();
+    QEvent style_change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(api_entry, &style_change);
     row->addWidget(api_entry, 0, 0);
 
     save_button = new QPushButton(QStringLiteral("Save API Key"), api_frame);

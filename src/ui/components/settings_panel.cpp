@@ -79,14 +79,16 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     api_key = new ApiKeySection(form, std::move(callbacks.on_save_api_key),
                                 std::move(callbacks.on_api_key_change));
 
-    form_grid->addWidget(ai_provider, 0, 0);
-    form_grid->addWidget(ai_model, 0, 1);
-    form_grid->addWidget(style, 1, 0);
-    form_grid->addWidget(project_name, 1, 1);
-    form_grid->addWidget(aspect_ratio, 2, 0);
-    form_grid->addWidget(variations, 2, 1);
-    form_grid->addWidget(folder_picker, 3, 0, 1, 2);
-    form_grid->addWidget(api_key, 4, 0, 1, 2);
+    // Stretched east-west; at the top of their row, so the titles of a pair line up when one
+    // control is lower than the other.
+    form_grid->addWidget(ai_provider, 0, 0, Qt::AlignTop);
+    form_grid->addWidget(ai_model, 0, 1, Qt::AlignTop);
+    form_grid->addWidget(style, 1, 0, Qt::AlignTop);
+    form_grid->addWidget(project_name, 1, 1, Qt::AlignTop);
+    form_grid->addWidget(aspect_ratio, 2, 0, Qt::AlignTop);
+    form_grid->addWidget(variations, 2, 1, Qt::AlignTop);
+    form_grid->addWidget(folder_picker, 3, 0, 1, 2, Qt::AlignTop);
+    form_grid->addWidget(api_key, 4, 0, 1, 2, Qt::AlignTop);
     // The sections keep their natural heights at the top; spare height stays below them.
     form_grid->setRowStretch(5, 1);
 
