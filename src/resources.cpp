@@ -1,6 +1,7 @@
 #include "resources.h"
 
 #include <system_error>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -16,7 +17,7 @@ bool is_file(const std::filesystem::path& p) {
     return std::filesystem::is_regular_file(p, ec);
 }
 
-std::filesystem::path program_dir() {
+std::filesystem::path running_program_dir() {
     if (QCoreApplication::instance() != nullptr) {
         return std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
     }
@@ -27,28 +28,35 @@ std::filesystem::path program_dir() {
 
 }  // namespace
 
-std::filesystem::path find_project_root(const std::filesystem::path& start_dir) {
+std::vector<std::filesystem::path> root_candidates(const std::filesystem::path& program_dir) {
     std::error_code ec;
-    std::filesystem::path dir = std::filesystem::weakly_canonical(start_dir, ec);
-    if (ec) {
-        dir = start_dir;
+    std::filesystem::path dir = std::filesystem::weakly_canonical(program_dir, ec);
+    if (ec || dir.empty()) {
+        dir = program_dir;
     }
-    for (std::filesystem::path d = dir;; d = d.parent_path()) {
-        if (is_file(d / MARKER)) {
-            return d;
-        }
-        if (is_file(d / INSTALLED_DATA / MARKER)) {
-            return d / INSTALLED_DATA;
-        }
-        if (d == d.parent_path() || d.empty()) {
-            break;
+    std::vector<std::filesystem::path> candidates{dir};
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        candidates.push_back(dir.parent_path() / INSTALLED_DATA);
+    }
+    for (std::filesystem::path d = dir; d.has_parent_path() && d.parent_path() != d;) {
+        d = d.parent_path();
+        candidates.push_back(d);
+    }
+    return candidates;
+}
+
+std::filesystem::path find_project_root(const std::filesystem::path& program_dir) {
+    const auto candidates = root_candidates(program_dir);
+    for (const auto& candidate : candidates) {
+        if (is_file(candidate / MARKER)) {
+            return candidate;
         }
     }
-    return dir;
+    return candidates.front();
 }
 
 std::filesystem::path project_root() {
-    return find_project_root(program_dir());
+    return find_project_root(running_program_dir());
 }
 
 std::filesystem::path asset_path(std::string_view relative) {

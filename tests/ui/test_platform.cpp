@@ -1,4 +1,7 @@
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +30,12 @@ void touch(const fs::path& p) {
     std::ofstream(p) << "x";
 }
 
+QByteArray read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return QByteArray::fromStdString(bytes);
+}
+
 }  // namespace
 
 class PlatformTest : public QObject {
@@ -38,6 +47,7 @@ class PlatformTest : public QObject {
     }
 
     void root_is_found_in_source_and_installed_trees();
+    void build_places_the_assets_beside_the_program();
     void asset_path_reaches_the_repository_logo();
     void folder_is_opened_by_xdg_open_with_one_absolute_argument();
     void existing_folder_check();
@@ -48,29 +58,66 @@ class PlatformTest : public QObject {
 void PlatformTest::root_is_found_in_source_and_installed_trees() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const fs::path base = to_path(dir.path());
+    const fs::path base = fs::weakly_canonical(to_path(dir.path()));
 
-    // Source tree: the program lives in a build folder below the project root.
-    touch(base / "src_tree" / "assets" / "logo.png");
-    fs::create_directories(base / "src_tree" / "build" / "tests");
-    QCOMPARE(orvanta::find_project_root(base / "src_tree" / "build" / "tests"),
-             fs::weakly_canonical(base / "src_tree"));
+    const struct {
+        const char* name;
+        std::vector<fs::path> logos;  // folders that get assets/logo.png
+        fs::path program_dir;
+        fs::path root;
+    } cases[] = {
+        {"build folder outside the checkout, with its copy", {"oot"}, "oot", "oot"},
+        {"build folder inside the checkout, with its copy",
+         {"checkout", "checkout/build"},
+         "checkout/build",
+         "checkout/build"},
+        {"test program deep in a build folder", {"src/build"}, "src/build/tests/ui", "src/build"},
+        {"build folder inside the checkout, without a copy", {"old"}, "old/build/tests", "old"},
+        {"installed: prefix/bin with prefix/share/orvanta",
+         {"prefix/share/orvanta"},
+         "prefix/bin",
+         "prefix/share/orvanta"},
+        {"installed data before the folders above",
+         {"prefix2/share/orvanta", "prefix2"},
+         "prefix2/bin",
+         "prefix2/share/orvanta"},
+        {"assets beside the program before installed data",
+         {"prefix3/bin", "prefix3/share/orvanta"},
+         "prefix3/bin",
+         "prefix3/bin"},
+        // Only the program's own prefix is an installed layout.
+        {"share/orvanta further up is not the program's",
+         {"far/share/orvanta"},
+         "far/lib/x/bin",
+         "far/lib/x/bin"},
+        {"nothing anywhere: the program's folder", {}, "empty/bin", "empty/bin"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& folder : c.logos) {
+            touch(base / folder / "assets" / "logo.png");
+        }
+        fs::create_directories(base / c.program_dir);
+        QVERIFY2(orvanta::find_project_root(base / c.program_dir) == base / c.root, c.name);
+    }
 
-    // Installed tree: prefix/bin/orvanta with the data under prefix/share/orvanta.
-    touch(base / "prefix" / "share" / "orvanta" / "assets" / "logo.png");
-    fs::create_directories(base / "prefix" / "bin");
-    QCOMPARE(orvanta::find_project_root(base / "prefix" / "bin"),
-             fs::weakly_canonical(base / "prefix") / "share" / "orvanta");
+    // The candidates in the order they are tried.
+    const fs::path program = base / "p" / "bin";
+    QCOMPARE(orvanta::root_candidates(program).front(), program);
+    QCOMPARE(orvanta::root_candidates(program).at(1), base / "p" / "share" / "orvanta");
+    QCOMPARE(orvanta::root_candidates(program).at(2), base / "p");
+    QCOMPARE(orvanta::root_candidates(program).back(), fs::path("/"));
+}
 
-    // A folder beside the program that holds the assets itself.
-    touch(base / "portable" / "assets" / "logo.png");
-    QCOMPARE(orvanta::find_project_root(base / "portable"),
-             fs::weakly_canonical(base / "portable"));
-
-    // Nothing anywhere above: the start folder itself.
-    fs::create_directories(base / "empty" / "bin");
-    const fs::path found = orvanta::find_project_root(base / "empty" / "bin");
-    QVERIFY(!fs::exists(found / "assets" / "logo.png"));
+void PlatformTest::build_places_the_assets_beside_the_program() {
+    const fs::path program_dir = fs::path(ORVANTA_PROGRAM_DIR);
+    const fs::path sources = fs::path(ORVANTA_SOURCE_ASSETS);
+    for (const char* name : {"logo.png", "logo.ico"}) {
+        const fs::path copy = program_dir / "assets" / name;
+        QVERIFY2(fs::is_regular_file(copy), copy.string().c_str());
+        QCOMPARE(read_bytes(copy), read_bytes(sources / name));
+    }
+    // The program finds them there, wherever the build folder is.
+    QCOMPARE(orvanta::find_project_root(program_dir), fs::weakly_canonical(program_dir));
 }
 
 void PlatformTest::asset_path_reaches_the_repository_logo() {
