@@ -3,33 +3,74 @@
 // The error kinds of the image services. Each carries one finished, user-facing message
 // that the interface shows verbatim. A file-system error is std::system_error (including
 // std::filesystem::filesystem_error) and is not one of these kinds.
+//
+// Read the message through message(), never what(): a service may put any character in its
+// error text, a NUL included, and what() ends at the first NUL.
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace orvanta {
+
+namespace detail {
+
+// The whole message of an error kind. Held behind a shared pointer so that copying an error
+// (as throwing and catching by value does) never allocates and never throws.
+class CarriedMessage {
+  public:
+    explicit CarriedMessage(std::string text)
+        : text_(std::make_shared<const std::string>(std::move(text))) {}
+    const std::string& get() const noexcept { return *text_; }
+
+  private:
+    std::shared_ptr<const std::string> text_;
+};
+
+}  // namespace detail
 
 // The service rejected the API key.
 class InvalidApiKeyError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit InvalidApiKeyError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    const std::string& message() const noexcept { return message_.get(); }
+
+  private:
+    detail::CarriedMessage message_;
 };
 
 // The service was unreachable or did not answer in time.
 class NetworkError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit NetworkError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    const std::string& message() const noexcept { return message_.get(); }
+
+  private:
+    detail::CarriedMessage message_;
 };
 
 // One image failed: error status, unusable answer, failed download.
 class ImageGenerationError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit ImageGenerationError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    const std::string& message() const noexcept { return message_.get(); }
+
+  private:
+    detail::CarriedMessage message_;
 };
 
 // The selected service has no working adapter.
 class ProviderNotImplementedError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit ProviderNotImplementedError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+    const std::string& message() const noexcept { return message_.get(); }
+
+  private:
+    detail::CarriedMessage message_;
 };
 
 }  // namespace orvanta

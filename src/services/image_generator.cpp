@@ -68,9 +68,9 @@ void _generate_with_retries(const ImageRequest& r) {
             }
             return;
         } catch (const NetworkError& e) {
-            error = e.what();
+            error = e.message();
         } catch (const ImageGenerationError& e) {
-            error = e.what();
+            error = e.message();
         } catch (const std::system_error& e) {
             error = e.what();
         }

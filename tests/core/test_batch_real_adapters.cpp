@@ -144,6 +144,38 @@ TEST_F(BatchWithRealAdapters, ImageThatFailsFourTimesIsRecordedAndTheBatchGoesOn
         statuses_.end());
 }
 
+// The service's own message is recorded and shown as it came, even with a NUL inside.
+TEST_F(BatchWithRealAdapters, FailureMessagesAreRecordedWhole) {
+    const std::string body = R"({"error":{"message":"a\u0000b"}})";
+    const std::string message("a\0b", 3);
+    const struct {
+        const char* provider;
+        const char* model;
+        const char* path;
+        int status;
+    } cases[] = {
+        {"OpenRouter", "SDXL", IMAGES_PATH, 400},
+        {"OpenAI", "GPT-Image-1", OPENAI_PATH, 307},
+    };
+    for (const auto& c : cases) {
+        statuses_.clear();
+        server_.set_default(c.path, ScriptedAnswer::text(body, c.status, "application/json"));
+
+        const auto result = run(c.provider, c.model, {"A"}, 1);
+
+        ASSERT_EQ(result.failures.size(), 1u) << c.provider;
+        EXPECT_EQ(result.failures[0].error, message) << c.provider;
+        EXPECT_EQ(result.last_error, message) << c.provider;
+        EXPECT_EQ(result.failure_summary(),
+                  "Prompt 1 failed (variation 1): " + message + " \u2014 \"A\"")
+            << c.provider;
+        EXPECT_NE(std::find(statuses_.begin(), statuses_.end(),
+                            "Prompt 1 failed after retries: " + message),
+                  statuses_.end())
+            << c.provider;
+    }
+}
+
 TEST_F(BatchWithRealAdapters, InvalidKeyOnTheFirstImageRemovesThePackFolder) {
     server_.set_default(IMAGES_PATH,
                         ScriptedAnswer::json({{"error", {{"message", "Invalid API key"}}}}, 401));

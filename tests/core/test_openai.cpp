@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NotUtf8", 400, "{\"message\": \"\xff\"}",
                   IMAGE_ERROR("OpenAI request failed (400).")},
         ErrorCase{"RedirectIsAnError", 302, "", IMAGE_ERROR("OpenAI request failed (302).")},
+        ErrorCase{"MessageWithNulKeptWhole", 307, R"({"error":{"message":"a\u0000b"}})",
+                  IMAGE_ERROR(std::string("a\0b", 3))},
         ErrorCase{"NoContentIsSuccessWithoutJson", 204, "",
                   IMAGE_ERROR("Invalid response from OpenAI.")},
         ErrorCase{"Status429", 429, R"({"error": {"message": "slow"}})",

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorAnswerCase{"EmptyTopLevelMessageDoesNotWin", 400,
                         R"({"error": {"message": "M1"}, "message": ""})", IMAGE_ERROR("M1")},
         ErrorAnswerCase{"ErrorIsEmptyString", 400, R"({"error": ""})", IMAGE_ERROR("")},
+        ErrorAnswerCase{"MessageWithNulKeptWhole", 400, R"({"error":{"message":"a\u0000b"}})",
+                        IMAGE_ERROR(std::string("a\0b", 3))},
         ErrorAnswerCase{"ErrorIsString", 400, R"({"error": "Model not found"})",
                         IMAGE_ERROR("Model not found")},
         ErrorAnswerCase{"NumericMessageTextForm", 400, R"({"error": {"message": 42}})",

@@ -44,13 +44,13 @@ Outcome outcome_of(const std::function<std::string()>& call) {
     try {
         return ok(call());
     } catch (const InvalidApiKeyError& error) {
-        return failure("InvalidApiKeyError", error.what());
+        return failure("InvalidApiKeyError", error.message());
     } catch (const NetworkError& error) {
-        return failure("NetworkError", error.what());
+        return failure("NetworkError", error.message());
     } catch (const ImageGenerationError& error) {
-        return failure("ImageGenerationError", error.what());
+        return failure("ImageGenerationError", error.message());
     } catch (const ProviderNotImplementedError& error) {
-        return failure("ProviderNotImplementedError", error.what());
+        return failure("ProviderNotImplementedError", error.message());
     } catch (const RequestRefusedError& error) {
         return failure("RequestRefusedError", error.what());
     }
