@@ -23,6 +23,17 @@ QString path_text(const std::filesystem::path& p) {
     return QString::fromStdU16String(p.u16string());
 }
 
+QImage load_logo_image() {
+    const QString file = path_text(asset_path("assets/logo.png"));
+    QImageReader reader(file);
+    QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        throw std::runtime_error("Cannot load the logo image " + file.toStdString() + ": " +
+                                 reader.errorString().toStdString());
+    }
+    return image;
+}
+
 }  // namespace
 
 QSize logo_display_size(int tile_size, QSize image_size) {
@@ -34,25 +45,24 @@ QSize logo_display_size(int tile_size, QSize image_size) {
 }
 
 HeaderLogo::HeaderLogo(QWidget* parent, std::optional<int> logo_size)
+    : HeaderLogo(parent, load_logo_image(), logo_size) {}
+
+HeaderLogo::HeaderLogo(QWidget* parent, const QImage& image, std::optional<int> logo_size)
     : QFrame(parent), _size(logo_size.value_or(theme::LOGO_SIZE)) {
     setObjectName(QStringLiteral("header_logo"));
     setFixedSize(_size, _size);
     setStyleSheet(
         frame_style(objectName(), {theme::BG_ELEVATED, theme::CORNER_RADIUS, 1, theme::BORDER}));
 
-    const QString file = path_text(asset_path("assets/logo.png"));
-    QImageReader reader(file);
-    const QImage image = reader.read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
-        throw std::runtime_error("Cannot load the logo image " + file.toStdString() + ": " +
-                                 reader.errorString().toStdString());
-    }
-
     _display_size = logo_display_size(_size, image.size());
     // Scaled for the screen's pixel density so the logo stays sharp on high-density displays.
+    // Exactly to the display size: the size already keeps the image's proportions up to the
+    // truncation to whole pixels, and fitting again would shrink the other side by a pixel or
+    // more (a 256 x 100 image at 175 x 68 would come out 174 x 68, a 80 x 2 one at 70 x 1 as
+    // 40 x 1).
     const qreal dpr = devicePixelRatioF();
     _photo = QPixmap::fromImage(
-        image.scaled(_display_size * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        image.scaled(_display_size * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     _photo.setDevicePixelRatio(dpr);
 
     _label = new QLabel(this);

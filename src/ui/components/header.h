@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QFrame>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 
@@ -20,6 +21,8 @@ class HeaderLogo : public QFrame {
     Q_OBJECT
   public:
     explicit HeaderLogo(QWidget* parent, std::optional<int> logo_size = std::nullopt);
+    // The tile showing a given image instead of assets/logo.png; `image` must not be null.
+    HeaderLogo(QWidget* parent, const QImage& image, std::optional<int> logo_size = std::nullopt);
 
     int tile_size() const { return _size; }
     QSize display_size() const { return _display_size; }
