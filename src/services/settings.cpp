@@ -1,6 +1,7 @@
 #include "services/settings.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -41,6 +42,18 @@ SettingsService::SettingsService(fs::path home_dir, CredentialStore& credentials
       _credentials(credentials) {
     _migrate_legacy_settings();
     fs::create_directories(_config_dir);
+    _remove_interrupted_saves();
+}
+
+// A save that was cut short (the program killed or crashed half-way) leaves its temporary
+// copy of the settings behind; without this they would pile up for good. A save takes
+// milliseconds, so one that has not been touched for a minute belongs to no running copy.
+void SettingsService::_remove_interrupted_saves() const {
+    const int removed = remove_stale_temporaries(_config_file, STALE_SAVE_AGE);
+    if (removed > 0) {
+        safe_print("[Settings] Removed " + std::to_string(removed) +
+                   " temporary file(s) left by interrupted saves");
+    }
 }
 
 void SettingsService::_migrate_legacy_settings() const {

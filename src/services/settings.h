@@ -8,6 +8,7 @@
 // member (all others, unknown ones included, keep their values and places) and replaces
 // the whole file atomically. Used on the UI thread only.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,11 +23,15 @@ namespace orvanta {
 inline constexpr const char* SETTINGS_DIR_NAME = ".orvanta";
 inline constexpr const char* SETTINGS_FILE_NAME = "settings.json";
 inline constexpr const char* LEGACY_SETTINGS_DIR_NAME = ".tessaline";
+// A temporary file of a settings save untouched for this long is left over from a save that
+// was cut short; construction removes it.
+inline constexpr std::chrono::seconds STALE_SAVE_AGE{60};
 
 class SettingsService {
   public:
     // Copies the legacy settings file into place when there is no settings file yet, and
-    // creates the settings folder. Throws the file-system error when either fails.
+    // creates the settings folder. Throws the file-system error when either fails. Removes
+    // the temporary files of saves that were cut short (older than STALE_SAVE_AGE).
     SettingsService(std::filesystem::path home_dir, CredentialStore& credentials);
 
     // The key saved in this session that the credential store refused, if any (it is the
@@ -72,6 +77,7 @@ class SettingsService {
     void _write(const Json& document) const;
     void _save_member(std::string_view name, Json value) const;
     void _migrate_legacy_settings() const;
+    void _remove_interrupted_saves() const;
     std::string _take_legacy_api_key();
 
     std::filesystem::path _home_dir;

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_bytes;
 using test::SettingsTest;
+using test::UmaskScope;
 using test::write_bytes;
 
 std::vector<std::string> entries_of(const fs::path& folder) {
@@ -341,16 +342,6 @@ unsigned mode_of(const fs::path& path) {
 unsigned mode_of(fs::perms perms) {
     return static_cast<unsigned>(perms);
 }
-
-// Sets the process's file-creation mask for one scope, so that default permissions are known.
-class UmaskScope {
-  public:
-    explicit UmaskScope(mode_t mask) : previous_(umask(mask)) {}
-    ~UmaskScope() { umask(previous_); }
-
-  private:
-    mode_t previous_;
-};
 
 TEST_F(SettingsTest, PermissionsOfTheReplacedFileSurviveEverySave) {
     constexpr auto rw = fs::perms::owner_read | fs::perms::owner_write;

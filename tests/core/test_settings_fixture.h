@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +16,18 @@
 #include "support/temp_folder.h"
 
 namespace orvanta::test {
+
+// Sets the process's file-creation mask for one scope, so that default permissions are known.
+class UmaskScope {
+  public:
+    explicit UmaskScope(mode_t mask) : previous_(umask(mask)) {}
+    ~UmaskScope() { umask(previous_); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+  private:
+    mode_t previous_;
+};
 
 class SettingsTest : public ::testing::Test {
   protected:
