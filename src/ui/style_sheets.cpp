@@ -102,6 +102,8 @@ namespace {
 // Horizontal inner padding of entries and dropdowns, counted from the outer edge of the border.
 constexpr int FIELD_PAD_X = 12;
 constexpr int FOCUS_BORDER_WIDTH = 2;
+constexpr int LIST_ITEM_HEIGHT = 30;
+constexpr int SCROLL_BAR_WIDTH = 6;
 
 }  // namespace
 
@@ -143,9 +145,13 @@ QString dropdown_style(const QString& object_name, int arrow_width) {
         QStringLiteral(
             "QComboBox#%1 QAbstractItemView { background-color: %2; color: %3; border: 1px solid "
             "%4; outline: none; selection-background-color: %5; selection-color: %3; } "
-            "QComboBox#%1 QAbstractItemView::item:hover { background-color: %5; }")
+            "QComboBox#%1 QAbstractItemView::item { min-height: %6px; padding: 0 %7px; } "
+            "QComboBox#%1 QAbstractItemView::item:hover { background-color: %5; } "
+            "QComboBox#%1 QAbstractItemView::item:selected { background-color: %5; color: %3; }")
             .arg(object_name, QLatin1String(theme::BG_SURFACE), QLatin1String(theme::TEXT_PRIMARY),
-                 QLatin1String(theme::BORDER), QLatin1String(theme::HOVER_ELEVATED));
+                 QLatin1String(theme::BORDER), QLatin1String(theme::HOVER_ELEVATED))
+            .arg(LIST_ITEM_HEIGHT)
+            .arg(FIELD_PAD_X - 2);
     const QString arrow =
         QStringLiteral(
             "QComboBox#%1::drop-down { subcontrol-origin: border; subcontrol-position: center "
@@ -161,6 +167,26 @@ QString button_focus_style(const QString& object_name) {
         .arg(object_name)
         .arg(FOCUS_BORDER_WIDTH)
         .arg(QLatin1String(theme::BORDER_FOCUS));
+}
+
+QString scroll_area_style(const QString& object_name) {
+    return QStringLiteral(
+               "QScrollArea#%1 { background: transparent; border: none; } "
+               "QScrollArea#%1 > QWidget#qt_scrollarea_viewport { background: transparent; } "
+               "QScrollArea#%1 QScrollBar:vertical { background: transparent; width: %2px; "
+               "margin: 0; } "
+               "QScrollArea#%1 QScrollBar::handle:vertical { background-color: %3; "
+               "border-radius: %4px; min-height: 24px; } "
+               "QScrollArea#%1 QScrollBar::handle:vertical:hover { background-color: %5; } "
+               "QScrollArea#%1 QScrollBar::add-line:vertical, QScrollArea#%1 "
+               "QScrollBar::sub-line:vertical { height: 0; border: none; background: none; } "
+               "QScrollArea#%1 QScrollBar::add-page:vertical, QScrollArea#%1 "
+               "QScrollBar::sub-page:vertical { background: none; }")
+        .arg(object_name)
+        .arg(SCROLL_BAR_WIDTH)
+        .arg(QLatin1String(theme::BORDER))
+        .arg(SCROLL_BAR_WIDTH / 2)
+        .arg(QLatin1String(theme::TEXT_MUTED));
 }
 
 }  // namespace orvanta::ui

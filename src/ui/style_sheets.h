@@ -63,4 +63,7 @@ QString dropdown_style(const QString& object_name, int arrow_width);
 // The 2 px focus border for a push button that is reached with the keyboard.
 QString button_focus_style(const QString& object_name);
 
+// A borderless, transparent scroll area whose vertical scroll bar is a thin rounded handle.
+QString scroll_area_style(const QString& object_name);
+
 }  // namespace orvanta::ui

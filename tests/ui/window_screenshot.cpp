@@ -1,12 +1,13 @@
-// Shows the main window, and the create button and folder sections on a panel, on a real X
-// server and saves both as pictures in the folder given as the only argument. Fails when the
-// window's surfaces do not carry the theme's colours.
+// Shows the main window, and the settings panel on its own, on a real X server and saves both
+// as pictures in the folder given as the only argument. Fails when the window's surfaces do not
+// carry the theme's colours.
 
 #include <cstdio>
 #include <memory>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -22,9 +23,15 @@
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
 #include "theme.h"
+#include "ui/components/ai_provider.h"
+#include "ui/components/api_key.h"
+#include "ui/components/aspect_ratio.h"
 #include "ui/components/create_button.h"
 #include "ui/components/folder_picker.h"
 #include "ui/components/header.h"
+#include "ui/components/project_name.h"
+#include "ui/components/settings_panel.h"
+#include "ui/components/variations.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
 
@@ -95,7 +102,8 @@ int main(int argc, char** argv) {
     expect_color(main_shot, window.header->logo->mapTo(&window, QPoint(3, 40)), theme::BG_ELEVATED,
                  "logo tile");
 
-    // The sections this window will hold on its right, drawn on a settings-like panel.
+    // The settings panel alone, at the size it has on the right of the window above, in the
+    // state of a window that is ready to generate.
     QWidget panel_window;
     panel_window.setObjectName(QStringLiteral("panel_window"));
     panel_window.setStyleSheet(
@@ -103,51 +111,63 @@ int main(int argc, char** argv) {
     auto* outer = new QGridLayout(&panel_window);
     outer->setContentsMargins(theme::PADDING_X, theme::PADDING_Y, theme::PADDING_X,
                               theme::PADDING_Y);
-    auto* panel = new QFrame(&panel_window);
-    panel->setObjectName(QStringLiteral("panel"));
-    panel->setStyleSheet(orvanta::ui::frame_style(
-        panel->objectName(),
-        {theme::BG_SURFACE, theme::CORNER_RADIUS_XL, 1, theme::BORDER_SUBTLE}));
-    outer->addWidget(panel);
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(theme::PANEL_PADDING, theme::PANEL_PADDING, theme::PANEL_PADDING,
-                             theme::PANEL_PADDING);
-    grid->setVerticalSpacing(24);
-    auto* picker = new orvanta::ui::FolderPickerSection(panel, {}, std::make_shared<NoDialogs>(),
-                                                        std::make_shared<EveryFolderExists>());
-    picker->set_folder(QStringLiteral("/home/someone/Pictures/Orvanta/Projects/Autumn Catalogue"),
-                       false);
-    picker->set_latest_pack(QStringLiteral("/home/someone/Pictures/Pack_2024-10-01_12-00-00"));
-    grid->addWidget(picker, 0, 0);
+    auto* settings = new orvanta::ui::SettingsPanel(
+        &panel_window, {}, std::make_shared<NoDialogs>(), std::make_shared<EveryFolderExists>());
+    outer->addWidget(settings);
+    settings->folder_picker->set_folder(
+        QStringLiteral("/home/someone/Pictures/Orvanta/Projects/Autumn Catalogue"), false);
+    settings->folder_picker->set_latest_pack(
+        QStringLiteral("/home/someone/Pictures/Pack_2024-10-01_12-00-00"));
+    settings->project_name->set_project_name(QStringLiteral("Autumn Catalogue"));
+    settings->api_key->set_api_key(QStringLiteral("sk-or-v1-0123456789abcdef"));
+    settings->create_button->set_enabled(true);
+    settings->set_status(QStringLiteral("Ready to generate"));
 
-    auto* idle = new orvanta::ui::CreateButtonSection(panel);
-    idle->set_enabled(true);
-    idle->set_status(QStringLiteral("Ready to generate"));
-    grid->addWidget(idle, 1, 0);
-
-    auto* busy = new orvanta::ui::CreateButtonSection(panel);
-    busy->set_generating();
-    busy->set_generating_progress(3, 8);
-    busy->animate_progress_to(0.375, 1, 0);
-    busy->set_status(QStringLiteral("Generating images..."));
-    grid->addWidget(busy, 2, 0);
-
-    auto* failed = new orvanta::ui::CreateButtonSection(panel);
-    failed->set_completed();
-    failed->animate_progress_to(1.0, 1, 0);
-    failed->set_status(QString::fromUtf8("❌ Invalid API Key"));
-    grid->addWidget(failed, 3, 0);
-
-    panel_window.resize(720, 640);
+    const QSize panel_size(970, 702);
+    panel_window.resize(panel_size.width() + 2 * theme::PADDING_X,
+                        panel_size.height() + 2 * theme::PADDING_Y);
+    orvanta::ui::FolderPickerSection* picker = settings->folder_picker;
+    orvanta::ui::ApiKeySection* api_key = settings->api_key;
     const QImage panel_shot =
-        shoot(&panel_window, out + QStringLiteral("/settings_sections.png"),
-              [&] { return picker->path_entry->cursorPosition() == picker->get_folder().size(); });
-    expect_color(panel_shot, idle->button->mapTo(&panel_window, QPoint(24, 36)), theme::ACCENT,
+        shoot(&panel_window, out + QStringLiteral("/settings_sections.png"), [&] {
+            return picker->path_entry->cursorPosition() == picker->get_folder().size() &&
+                   api_key->api_entry->width() == api_key->api_frame->width() - 170;
+        });
+    const auto at = [&](QWidget* w, QPoint p) { return w->mapTo(&panel_window, p); };
+    expect_color(panel_shot, at(settings, QPoint(settings->width() / 2, 8)), theme::BG_SURFACE,
+                 "settings panel");
+    expect_color(panel_shot, at(settings->create_button->button, QPoint(24, 36)), theme::ACCENT,
                  "enabled create button");
-    expect_color(panel_shot, busy->button->mapTo(&panel_window, QPoint(24, 36)),
-                 theme::ACCENT_DISABLED, "disabled create button");
-    expect_color(panel_shot, busy->progress_fill->mapTo(&panel_window, QPoint(30, 11)),
-                 theme::PROGRESS_FILL_COLOR, "progress fill");
+    expect_color(panel_shot, at(settings->ai_provider->dropdown, QPoint(6, 20)), theme::BG_ELEVATED,
+                 "provider dropdown");
+    expect_color(panel_shot,
+                 at(settings->aspect_ratio->button_for(QStringLiteral("16:9")), QPoint(14, 17)),
+                 theme::ACCENT, "selected image size");
+    expect_color(panel_shot,
+                 at(settings->aspect_ratio->button_for(QStringLiteral("9:16")), QPoint(14, 17)),
+                 theme::BG_ELEVATED, "image size not selected");
+    expect_color(panel_shot, at(settings->variations->button_for(1), QPoint(14, 17)), theme::ACCENT,
+                 "selected variations");
+    expect_color(panel_shot, at(settings->project_name->entry, QPoint(4, 17)), theme::BG_INPUT,
+                 "project name entry");
+    expect_color(panel_shot, at(api_key->api_entry, QPoint(0, 20)), theme::BORDER,
+                 "API key entry border");
+
+    // The create button's other looks, on the same panel (not saved as pictures).
+    const auto grab_now = [&] {
+        QCoreApplication::processEvents();
+        return panel_window.screen()->grabWindow(panel_window.winId()).toImage();
+    };
+    orvanta::ui::CreateButtonSection* create = settings->create_button;
+    create->set_generating();
+    create->set_generating_progress(3, 8);
+    create->animate_progress_to(0.375, 1, 0);
+    settings->set_status(QStringLiteral("Generating images..."));
+    const QImage busy_shot = grab_now();
+    expect_color(busy_shot, at(create->button, QPoint(24, 36)), theme::ACCENT_DISABLED,
+                 "disabled create button");
+    expect_color(busy_shot, at(create->progress_fill, QPoint(30, 11)), theme::PROGRESS_FILL_COLOR,
+                 "progress fill");
     panel_window.close();
 
     // A close request as the window manager delivers it (the title bar's close button) reaches

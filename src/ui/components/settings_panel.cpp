@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
@@ -28,6 +30,10 @@ namespace {
 
 // The panel's 1 px border lies inside its contents margins; paddings count from its outer edge.
 constexpr int PANEL_BORDER = 1;
+// Room between a scroll bar beside the form and the panel's border.
+constexpr int SCROLL_BAR_EDGE_GAP = 5;
+// Right margin of the form and of the footer: the rest of the panel's padding.
+constexpr int FORM_RIGHT_MARGIN = theme::PANEL_PADDING - PANEL_BORDER - SCROLL_BAR_EDGE_GAP;
 
 QFrame* transparent_frame(QWidget* parent, const QString& name) {
     auto* frame = new QFrame(parent);
@@ -46,10 +52,13 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     setStyleSheet(frame_style(objectName(), {theme::BG_SURFACE, theme::CORNER_RADIUS_XL,
                                              PANEL_BORDER, theme::BORDER_SUBTLE}));
 
+    // A narrow right margin here: the form's scroll area reaches into the right padding, so
+    // that a scroll bar, when the panel is too short, sits in the padding beside the controls.
+    // The form and the footer keep the rest of the padding inside themselves.
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(
-        theme::PANEL_PADDING - PANEL_BORDER, theme::PANEL_PADDING - PANEL_BORDER,
-        theme::PANEL_PADDING - PANEL_BORDER, theme::ACTION_FOOTER_BOTTOM_PAD - PANEL_BORDER);
+    grid->setContentsMargins(theme::PANEL_PADDING - PANEL_BORDER,
+                             theme::PANEL_PADDING - PANEL_BORDER, SCROLL_BAR_EDGE_GAP,
+                             theme::ACTION_FOOTER_BOTTOM_PAD - PANEL_BORDER);
     grid->setHorizontalSpacing(0);
     // The gap below the form and the one above the footer meet between the two rows.
     grid->setVerticalSpacing(theme::SETTINGS_ROW_GAP + theme::ACTION_FOOTER_GAP);
@@ -57,10 +66,27 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     grid->setRowStretch(0, 1);
     grid->setRowStretch(1, 0);
 
-    form = transparent_frame(this, QStringLiteral("settings_form"));
-    grid->addWidget(form, 0, 0);
+    form_scroll = new QScrollArea(this);
+    form_scroll->setObjectName(QStringLiteral("settings_form_scroll"));
+    form_scroll->setStyleSheet(scroll_area_style(form_scroll->objectName()));
+    form_scroll->setFrameShape(QFrame::NoFrame);
+    form_scroll->setWidgetResizable(true);
+    form_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    form_scroll->setFocusPolicy(Qt::NoFocus);
+    grid->addWidget(form_scroll, 0, 0);
+
+    form = transparent_frame(form_scroll, QStringLiteral("settings_form"));
+    form_scroll->setWidget(form);
     auto* form_grid = new QGridLayout(form);
-    form_grid->setContentsMargins(0, 0, 0, 0);
+    form_grid->setContentsMargins(0, 0, FORM_RIGHT_MARGIN, 0);
+    // A scroll bar takes its width out of the form's right margin, so the controls keep their
+    // place and stay flush with the create button.
+    QScrollBar* bar = form_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, form, [form_grid, bar](int, int max) {
+        const int bar_width = max > 0 ? bar->sizeHint().width() : 0;
+        form_grid->setContentsMargins(0, 0, FORM_RIGHT_MARGIN - bar_width, 0);
+    });
     form_grid->setHorizontalSpacing(theme::PAIR_COLUMN_GAP);
     form_grid->setVerticalSpacing(theme::SETTINGS_ROW_GAP);
     form_grid->setColumnStretch(0, 1);
@@ -95,7 +121,7 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     action_footer = transparent_frame(this, QStringLiteral("action_footer"));
     grid->addWidget(action_footer, 1, 0);
     auto* footer_grid = new QGridLayout(action_footer);
-    footer_grid->setContentsMargins(0, 0, 0, 0);
+    footer_grid->setContentsMargins(0, 0, FORM_RIGHT_MARGIN, 0);
     footer_grid->setColumnStretch(0, 1);
     create_button = new CreateButtonSection(action_footer, std::move(callbacks.on_create_pack));
     footer_grid->addWidget(create_button, 0, 0);

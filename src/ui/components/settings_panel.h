@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QString>
 
+class QScrollArea;
+
 namespace orvanta::platform {
 class FileDialogs;
 class FolderOpener;
@@ -62,6 +64,9 @@ class SettingsPanel : public QFrame {
     void update_models_for_provider(const QString& provider, const QString& selected = {});
 
     QFrame* form = nullptr;
+    // Holds `form`; scrolls it only when the panel is too short for the whole form (a small
+    // screen), so the footer stays whole and pinned to the bottom.
+    QScrollArea* form_scroll = nullptr;
     AiProviderSection* ai_provider = nullptr;
     AiModelSection* ai_model = nullptr;
     StyleSection* style = nullptr;

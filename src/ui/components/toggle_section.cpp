@@ -63,8 +63,6 @@ std::vector<QPushButton*> ToggleSection::_add_buttons(const QStringList& labels,
         button->setCheckable(true);
         // Checked buttons of one row exclude each other, and arrow keys move along the row.
         button->setAutoExclusive(true);
-        // Focus comes from the keyboard only, so the focus border never lingers after a click.
-        button->setFocusPolicy(Qt::TabFocus);
         row->addWidget(button, 0, static_cast<int>(i));
         row->setColumnStretch(static_cast<int>(i), 1);
         buttons.push_back(button);
@@ -82,6 +80,9 @@ void ToggleSection::_restyle(QPushButton* selected) {
             // Unchecks the others: the row is auto-exclusive.
             button->setChecked(true);
         }
+        // Like a group of radio buttons, the row is one Tab stop, at its current choice; the
+        // arrow keys move inside it. Keyboard only, so no focus border lingers after a click.
+        button->setFocusPolicy(is_selected ? Qt::TabFocus : Qt::NoFocus);
     }
     // The label (and a click on it) leads to the current choice.
     button_row->setFocusProxy(selected);

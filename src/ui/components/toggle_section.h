@@ -13,7 +13,8 @@ namespace orvanta::ui {
 
 // What the image size and variations sections share: a titled row of toggle buttons that
 // split the width equally, exactly one of them in the selected (accent) look. The buttons act
-// as one group: arrow keys move the choice along the row, Space presses the focused button.
+// as one group, like radio buttons: Tab stops at the current choice, arrow keys move the
+// choice along the row, Space presses the focused button.
 class ToggleSection : public QFrame {
     Q_OBJECT
   public:
