@@ -1,18 +1,49 @@
 #include "app.h"
 
-#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
+#include <QApplication>
+#include <QDir>
+
+#include "platform/keychain_credential_store.h"
+#include "services/file_write_guard.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
 
 namespace orvanta {
 
-OrvantaApp::OrvantaApp(int& argc, char** argv) {
+namespace {
+
+// Long enough for any local write of one image to finish; a stuck network drive must not
+// keep a closed window's process alive.
+constexpr std::chrono::milliseconds FILE_WRITE_GRACE{3000};
+
+void sleep_seconds(int seconds) {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+}  // namespace
+
+ui::WindowServices default_window_services() {
+    ui::WindowServices services;
+    services.home_dir = QDir::homePath().toStdString();
+    services.credentials = std::make_shared<KeychainCredentialStore>();
+    // The built-in registry lives for the whole process; nothing to free.
+    services.providers =
+        std::shared_ptr<const ProviderRegistry>(&PROVIDER_MODULES, [](const ProviderRegistry*) {});
+    services.pause = sleep_seconds;
+    return services;
+}
+
+OrvantaApp::OrvantaApp(int& argc, char** argv, ServicesFactory services) {
     _qt_app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setQuitOnLastWindowClosed(true);
     ui::install_font_substitutes();
-    window = new ui::MainWindow();
+    window = new ui::MainWindow(services());
 }
 
 OrvantaApp::~OrvantaApp() {
@@ -24,6 +55,13 @@ int OrvantaApp::run() {
         window->show();
     }
     return QApplication::exec();
+}
+
+void end_process(int code) {
+    stop_file_writes(FILE_WRITE_GRACE);
+    // Flushed first so that no log line is lost when the output goes to a file or a pipe.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 }  // namespace orvanta

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QPointer>
+
+#include "ui/window_services.h"
 
 class QApplication;
 
@@ -12,10 +15,17 @@ namespace ui {
 class MainWindow;
 }
 
+// The real services: the user's home folder, the desktop's credential store, the image
+// services and a real pause between retries. Needs the toolkit's application object.
+ui::WindowServices default_window_services();
+
 // The application object: owns the toolkit's application and the main window it creates.
 class OrvantaApp {
   public:
-    OrvantaApp(int& argc, char** argv);
+    using ServicesFactory = std::function<ui::WindowServices()>;
+
+    // The factory runs once the toolkit's application exists (the credential store needs it).
+    OrvantaApp(int& argc, char** argv, ServicesFactory services = default_window_services);
     ~OrvantaApp();
 
     OrvantaApp(const OrvantaApp&) = delete;
@@ -31,5 +41,10 @@ class OrvantaApp {
   private:
     std::unique_ptr<QApplication> _qt_app;
 };
+
+// Ends the process at once with `code`, as the program does once its window is gone: a batch
+// may still be running on its worker, so no destructor it could touch runs. File writes in
+// progress are finished first and every log line is flushed.
+[[noreturn]] void end_process(int code);
 
 }  // namespace orvanta

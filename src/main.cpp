@@ -25,11 +25,7 @@ int main(int argc, char** argv) {
         app = new orvanta::OrvantaApp(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Orvanta could not start: %s\n", e.what());
-        std::fflush(nullptr);
-        return EXIT_FAILURE;
+        orvanta::end_process(EXIT_FAILURE);
     }
-    const int rc = app->run();
-    // Flush first so no log line is lost when the output goes to a file or a pipe.
-    std::fflush(nullptr);
-    std::_Exit(rc);
+    orvanta::end_process(app->run());
 }

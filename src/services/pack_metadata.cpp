@@ -1,6 +1,7 @@
 #include "services/pack_metadata.h"
 
 #include "services/file_naming.h"
+#include "services/file_write_guard.h"
 #include "services/prompt_parser.h"
 #include "text_encoding.h"
 
@@ -21,6 +22,7 @@ PackMetadata PackMetadata::create(const std::string& project_name, const std::tm
 
 void save_prompts_file(const std::filesystem::path& pack_folder,
                        const std::vector<std::string>& prompts) {
+    const FileWriteScope writing;
     write_text(pack_folder / "prompts.txt", format_prompts_for_editor(prompts));
 }
 
@@ -34,6 +36,7 @@ void save_metadata_file(const std::filesystem::path& pack_folder, const PackMeta
     document["variations"] = metadata.variations;
     document["prompt_count"] = metadata.prompt_count;
     document["generated_images"] = metadata.generated_images;
+    const FileWriteScope writing;
     write_text(pack_folder / "metadata.json", dumps_json(document, 2));
 }
 

@@ -6,10 +6,14 @@
 #include <QGridLayout>
 #include <QTimer>
 
+#include "services/image_generator.h"
+#include "services/settings.h"
 #include "theme.h"
 #include "ui/body_columns.h"
 #include "ui/branding.h"
 #include "ui/components/header.h"
+#include "ui/components/prompt_input.h"
+#include "ui/components/settings_panel.h"
 #include "ui/style_sheets.h"
 
 namespace orvanta::ui {
@@ -17,6 +21,14 @@ namespace orvanta::ui {
 namespace {
 
 constexpr int BODY_REPOLL_MS = 10;
+
+QTimer* single_shot_timer(QObject* owner, const char* name, int interval_ms) {
+    auto* timer = new QTimer(owner);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setSingleShot(true);
+    timer->setInterval(interval_ms);
+    return timer;
+}
 
 QFrame* transparent_frame(QWidget* parent, const QString& name) {
     auto* frame = new QFrame(parent);
@@ -27,9 +39,69 @@ QFrame* transparent_frame(QWidget* parent, const QString& name) {
 
 }  // namespace
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow(WindowServices services) : _services(std::move(services)) {
+    // Creating the store creates the settings folder and imports a legacy settings file.
+    settings = std::make_unique<SettingsService>(_services.home_dir, *_services.credentials);
+    _generator =
+        std::make_shared<const ImageGeneratorService>(*_services.providers, _services.pause);
+    _generation_thread = {};
+    _is_generating = false;
+    _ready = false;
+    _geometry_restored = false;
+    _geometry_save_job = single_shot_timer(this, "geometry_save_job", GEOMETRY_SAVE_DELAY_MS);
+    connect(_geometry_save_job, &QTimer::timeout, this, [this] { _save_placement_quietly(); });
+    _completion_hold = single_shot_timer(this, "completion_hold", COMPLETION_HOLD_MS);
+    connect(_completion_hold, &QTimer::timeout, this, [this] { _finalize_generation(); });
+
     _configure_window();
     _build_layout();
+    _build_panels();
+    // Sections that announce their first value while being built, and the values loaded
+    // here, reach handlers that ignore them until the window is ready.
+    _load_settings();
+    _ready = true;
+
+    // The window's own moves and resizes are watched from here on (eventFilter); the saved
+    // placement is applied on the event loop's first turn, after construction.
+    QTimer::singleShot(0, this, [this] { _apply_startup_geometry(); });
+
+    _refresh_ui(true);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::_build_panels() {
+    SettingsPanelCallbacks callbacks;
+    callbacks.on_project_name_change = [this](const QString& name) {
+        _on_project_name_change(name);
+    };
+    callbacks.on_aspect_ratio_change = [this](const QString& ratio) {
+        _on_aspect_ratio_change(ratio);
+    };
+    callbacks.on_variations_change = [this](int variations) { _on_variations_change(variations); };
+    callbacks.on_ai_provider_change = [this](const QString& provider) {
+        _on_ai_provider_change(provider);
+    };
+    callbacks.on_ai_model_change = [this](const QString& model) { _on_ai_model_change(model); };
+    callbacks.on_style_change = [this](const QString& style) { _on_style_change(style); };
+    callbacks.on_output_folder_change = [this](const QString& folder) {
+        _on_output_folder_change(folder);
+    };
+    callbacks.on_api_key_change = [this](const QString& key) { _on_api_key_changed(key); };
+    callbacks.on_save_api_key = [this](const QString& key) { _on_save_api_key(key); };
+    callbacks.on_create_pack = [this] { _on_create_pack(); };
+    settings_panel = new SettingsPanel(body, std::move(callbacks), _services.file_dialogs,
+                                       _services.folder_opener);
+    body_layout->addWidget(settings_panel, 0, 1);
+
+    prompt_input = new PromptInputSection(
+        left_panel, [this](int count) { _on_prompts_changed(count); },
+        [this] { _on_prompts_cleared(); },
+        [this](const QString& message) { settings_panel->set_status(message); },
+        _services.file_dialogs, _services.message_dialogs);
+    left_panel_layout->setContentsMargins(theme::PANEL_PADDING, theme::PANEL_PADDING,
+                                          theme::PANEL_PADDING, theme::PANEL_PADDING);
+    left_panel_layout->addWidget(prompt_input, 0, 0);
 }
 
 void MainWindow::_configure_window() {
@@ -98,10 +170,7 @@ void MainWindow::_build_layout() {
     left_panel_layout->setRowStretch(0, 1);
     left_panel_layout->setColumnStretch(0, 1);
 
-    _body_repoll = new QTimer(this);
-    _body_repoll->setObjectName(QStringLiteral("body_column_repoll"));
-    _body_repoll->setSingleShot(true);
-    _body_repoll->setInterval(BODY_REPOLL_MS);
+    _body_repoll = single_shot_timer(this, "body_column_repoll", BODY_REPOLL_MS);
     connect(_body_repoll, &QTimer::timeout, this, [this] { _sync_body_columns(); });
 
     body->installEventFilter(this);
@@ -112,6 +181,9 @@ void MainWindow::_build_layout() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
         _sync_body_columns(watched);
+    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+        _schedule_geometry_save(watched);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -140,8 +212,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::_on_close() {
-    // Steps that must run before the window goes belong here, ahead of the destruction that
-    // the accepted close triggers (WA_DeleteOnClose).
+    // The placement is saved before the window goes (WA_DeleteOnClose destroys it once the
+    // close is accepted); a save still waiting on the timer is dropped.
+    _save_placement_quietly();
 }
 
 }  // namespace orvanta::ui

@@ -1,21 +1,44 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
 #include <QMainWindow>
+
+#include "services/window_geometry.h"
+#include "ui/window_services.h"
 
 class QFrame;
 class QGridLayout;
 class QTimer;
 
+namespace orvanta {
+class SettingsService;
+class ImageGeneratorService;
+struct BatchGenerationResult;
+}  // namespace orvanta
+
 namespace orvanta::ui {
 
 class HeaderSection;
+class PromptInputSection;
+class SettingsPanel;
 
-// The application's only window: header on top, a two-column body below. The left panel and
-// the right-hand column are the slots the prompt editor and the settings panel fill.
+// The application's only window: header on top, the prompt editor on the left and the
+// settings panel on the right. It is also the controller between the controls, the settings
+// store and the batch run, and it remembers its own placement.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    MainWindow();
+    // How long the completed look stays before the window returns to idle.
+    static constexpr int COMPLETION_HOLD_MS = 2000;
+    // The placement is saved once moves and resizes have paused this long.
+    static constexpr int GEOMETRY_SAVE_DELAY_MS = 400;
+
+    explicit MainWindow(WindowServices services);
+    ~MainWindow() override;
 
     QWidget* main_container = nullptr;
     QFrame* content = nullptr;
@@ -23,25 +46,91 @@ class MainWindow : public QMainWindow {
     QFrame* body = nullptr;
     QFrame* left_panel = nullptr;
 
-    // Grid of the body; column 0 holds left_panel, cell (0, 1) is the settings slot.
+    // Grid of the body; column 0 holds left_panel, cell (0, 1) holds settings_panel.
     QGridLayout* body_layout = nullptr;
-    // Grid of left_panel; cell (0, 0) is the prompt editor's slot.
+    // Grid of left_panel; cell (0, 0) holds prompt_input.
     QGridLayout* left_panel_layout = nullptr;
+
+    std::unique_ptr<SettingsService> settings;
+    SettingsPanel* settings_panel = nullptr;
+    PromptInputSection* prompt_input = nullptr;
+
+    // True from the start of a batch until the window is back to idle.
+    bool is_generating() const { return _is_generating; }
+
+  Q_SIGNALS:
+    // Emitted after each save of the placement, for observers such as tests.
+    void geometry_saved();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The frame.
     void _configure_window();
     void _build_layout();
+    void _build_panels();
     // source: the widget whose resize or map notification triggered the call; nullptr for a
     // call without an event.
     void _sync_body_columns(QObject* source = nullptr);
     void _on_close();
 
+    // The controller.
+    void _load_settings();
+    void _refresh_ui(bool update_status = true);
+    void _update_auto_status();
+    int _prompt_count() const;
+    bool _api_key_field_filled() const;
+    void _set_status(const std::string& message);
+    void _on_prompts_changed(int count);
+    void _on_prompts_cleared();
+    void _on_api_key_changed(const QString& key);
+    void _on_project_name_change(const QString& name);
+    void _on_ai_provider_change(const QString& provider);
+    void _on_ai_model_change(const QString& model);
+    void _on_aspect_ratio_change(const QString& aspect_ratio);
+    void _on_variations_change(int variations);
+    void _on_style_change(const QString& style);
+    void _on_output_folder_change(const QString& folder);
+    void _on_save_api_key(const QString& key);
+    void _on_create_pack();
+    void _handle_generation_success(const BatchGenerationResult& result);
+    void _handle_generation_error(const std::string& message);
+    void _handle_auth_error(const std::string& message);
+    void _reset_generation_ui(const std::string& message);
+    void _finalize_generation();
+    // Runs a handler step that uses the settings store; a failure there is reported and the
+    // rest of the step is skipped, the window goes on.
+    void _with_settings(const char* action, const std::function<void()>& step,
+                        bool report_in_status = true);
+
+    // The placement.
+    bool _is_window_maximized();
+    void _maximize_window();
+    bool _is_geometry_valid(const WindowGeometry& record) const;
+    void _apply_startup_geometry();
+    void _schedule_geometry_save(QObject* source = nullptr);
+    void _save_window_geometry();
+    // A placement that cannot be saved is reported on the console only: it is not worth
+    // interrupting the user's status line for.
+    void _save_placement_quietly();
+    void _process_pending_layout();
+
+    WindowServices _services;
+    // Shared with the worker, which may still be running when the window is gone.
+    std::shared_ptr<const ImageGeneratorService> _generator;
+    // The worker started last; it is never joined (it must not keep the process alive).
+    std::thread::id _generation_thread;
+    bool _is_generating = false;
+    bool _ready = false;
+
     // Re-polls the column rule while the body has no width yet.
     QTimer* _body_repoll = nullptr;
+    QTimer* _completion_hold = nullptr;
+    // Pending while a placement save waits for moves and resizes to pause.
+    QTimer* _geometry_save_job = nullptr;
+    bool _geometry_restored = false;
 };
 
 }  // namespace orvanta::ui

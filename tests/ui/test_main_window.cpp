@@ -6,17 +6,44 @@
 #include <QTest>
 #include <QTimer>
 
+#include "text_encoding.h"
 #include "theme.h"
 #include "ui/body_columns.h"
 #include "ui/components/header.h"
+#include "ui/components/prompt_input.h"
+#include "ui/components/settings_panel.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
+#include "window_fixture.h"
 
 using orvanta::ui::body_column_widths;
 using orvanta::ui::HeaderLogo;
 using orvanta::ui::logo_display_size;
 using orvanta::ui::MainWindow;
 namespace theme = orvanta::theme;
+
+namespace {
+
+// A window on a temporary home whose saved placement is an ordinary 1300 x 800 window, so
+// the start-up placement (run here) leaves the size to the test.
+struct FramedWindow {
+    FramedWindow() {
+        std::filesystem::create_directories(harness.settings_file().parent_path());
+        orvanta::write_text(harness.settings_file(),
+                            R"({"window_geometry": {"width": 1300, "height": 800, "x": 40,
+                                "y": 40, "maximized": false}})");
+        window = new MainWindow(harness.services());
+        QCoreApplication::processEvents();
+    }
+    ~FramedWindow() { delete window.data(); }
+    MainWindow* operator->() const { return window; }
+    MainWindow& operator*() const { return *window; }
+
+    orvanta::test::WindowHarness harness;
+    QPointer<MainWindow> window;
+};
+
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -29,7 +56,7 @@ class MainWindowTest : public QObject {
     void logo_display_size_keeps_aspect();
     void logo_tiles_show_the_asset_at_seven_eighths();
 
-    void title_header_and_empty_slots();
+    void title_header_and_panels_in_their_slots();
     void columns_wait_for_a_real_width_then_follow_it();
     void window_can_shrink_after_growing();
     void close_destroys_the_window();
@@ -106,8 +133,9 @@ void MainWindowTest::logo_tiles_show_the_asset_at_seven_eighths() {
     QCOMPARE(image->geometry().center(), default_tile.rect().center());
 }
 
-void MainWindowTest::title_header_and_empty_slots() {
-    MainWindow window;
+void MainWindowTest::title_header_and_panels_in_their_slots() {
+    FramedWindow framed;
+    MainWindow& window = *framed;
     QCOMPARE(window.windowTitle(), QString::fromUtf8("Orvanta — AI Image Pack Generator"));
     QCOMPARE(window.minimumSize(), QSize(theme::MIN_WIDTH, theme::MIN_HEIGHT));
     QCOMPARE(window.header->title_label->text(), QStringLiteral("Orvanta"));
@@ -117,9 +145,9 @@ void MainWindowTest::title_header_and_empty_slots() {
     QVERIFY(window.header->title_label->font().bold());
     QCOMPARE(window.header->logo->tile_size(), theme::HEADER_LOGO_SIZE);
 
-    // Both slots are still empty.
-    QVERIFY(window.body_layout->itemAtPosition(0, 1) == nullptr);
-    QCOMPARE(window.left_panel_layout->count(), 0);
+    // The settings panel fills the right-hand slot, the prompt editor the left panel.
+    QCOMPARE(window.body_layout->itemAtPosition(0, 1)->widget(), window.settings_panel);
+    QCOMPARE(window.left_panel_layout->itemAtPosition(0, 0)->widget(), window.prompt_input);
 
     window.resize(1300, 800);
     window.show();
@@ -135,14 +163,16 @@ void MainWindowTest::title_header_and_empty_slots() {
 
     // The left panel is drawn in the surface colour, on the dark window background.
     const QImage shot = window.grab().toImage();
-    const QPoint panel_inside =
-        window.left_panel->mapTo(&window, window.left_panel->rect().center());
+    // A point in the panel's padding, beside the prompt editor.
+    const QPoint panel_inside = window.left_panel->mapTo(
+        &window, QPoint(theme::PANEL_PADDING / 2, window.left_panel->height() / 2));
     QCOMPARE(shot.pixelColor(panel_inside), QColor(theme::BG_SURFACE));
     QCOMPARE(shot.pixelColor(5, 5), QColor(theme::BG_DARK));
 }
 
 void MainWindowTest::columns_wait_for_a_real_width_then_follow_it() {
-    MainWindow window;
+    FramedWindow framed;
+    MainWindow& window = *framed;
     auto* repoll = window.findChild<QTimer*>(QStringLiteral("body_column_repoll"));
     QVERIFY(repoll != nullptr);
 
@@ -155,7 +185,8 @@ void MainWindowTest::columns_wait_for_a_real_width_then_follow_it() {
     QCOMPARE(window.body_layout->columnMinimumWidth(1), 0);
     QVERIFY(repoll->isActive());
 
-    window.resize(1100, 700);
+    // Wide enough that the prompt editor's own minimum width stays below its share.
+    window.resize(1400, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto expected = body_column_widths(window.body->width());
@@ -166,13 +197,11 @@ void MainWindowTest::columns_wait_for_a_real_width_then_follow_it() {
     QCOMPARE(window.body_layout->columnStretch(1), theme::SETTINGS_COLUMN_WEIGHT);
     QTRY_VERIFY(!repoll->isActive());
 
-    // With something in the settings slot, the left panel takes exactly the left share and
-    // the gap separates the two.
-    auto* settings_stand_in = new QWidget(window.body);
-    window.body_layout->addWidget(settings_stand_in, 0, 1);
+    // The left panel takes exactly the left share, the gap separates it from the settings
+    // panel.
     QTRY_COMPARE(window.left_panel->width(), expected->left);
-    QCOMPARE(settings_stand_in->width(), expected->right);
-    QCOMPARE(settings_stand_in->x(), expected->left + theme::COLUMN_GAP);
+    QCOMPARE(window.settings_panel->width(), expected->right);
+    QCOMPARE(window.settings_panel->x(), expected->left + theme::COLUMN_GAP);
 
     // A resize of the body recomputes the minimums.
     window.resize(1600, 700);
@@ -191,7 +220,8 @@ void MainWindowTest::columns_wait_for_a_real_width_then_follow_it() {
 }
 
 void MainWindowTest::window_can_shrink_after_growing() {
-    MainWindow window;
+    FramedWindow framed;
+    MainWindow& window = *framed;
     window.resize(1700, 800);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -209,7 +239,8 @@ void MainWindowTest::window_can_shrink_after_growing() {
 
 void MainWindowTest::close_destroys_the_window() {
     QApplication::setQuitOnLastWindowClosed(false);
-    QPointer<MainWindow> window = new MainWindow;
+    orvanta::test::WindowHarness harness;
+    QPointer<MainWindow> window = new MainWindow(harness.services());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(window->close());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "services/file_write_guard.h"
 #include "services/style_enhancer.h"
 
 namespace orvanta {
@@ -18,6 +19,7 @@ void write_image_bytes(const std::filesystem::path& path, std::string_view bytes
         throw std::filesystem::filesystem_error(what, path,
                                                 std::error_code(error, std::generic_category()));
     };
+    const FileWriteScope writing;
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {

@@ -164,6 +164,7 @@ void CreateButtonSection::set_status(const QString& message) {
     const char* color = status_dot_color(message);
     status_dot->setStyleSheet(dot_style(color));
     status_dot->setProperty("dot_color", QString::fromLatin1(color));
+    Q_EMIT status_shown(message);
 }
 
 void CreateButtonSection::set_progress(int current, int total) {

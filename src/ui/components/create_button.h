@@ -51,6 +51,8 @@ class CreateButtonSection : public QFrame {
   Q_SIGNALS:
     // Emitted every time the bar draws a value, for observers such as tests.
     void progress_rendered(double value);
+    // Emitted every time the status line is given a message, for observers such as tests.
+    void status_shown(const QString& message);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,394 @@
+// The controller half of MainWindow: fills the controls from the settings, keeps the create
+// button and the status line current, saves choices as they are made, and runs a batch on a
+// worker thread whose news reaches the window only as closures posted to the UI thread.
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include "services/ai_providers.h"
+#include "services/auth_messages.h"
+#include "services/exceptions.h"
+#include "services/image_generator.h"
+#include "services/prompt_parser.h"
+#include "services/settings.h"
+#include "text_encoding.h"
+#include "ui/components/ai_model.h"
+#include "ui/components/ai_provider.h"
+#include "ui/components/api_key.h"
+#include "ui/components/aspect_ratio.h"
+#include "ui/components/create_button.h"
+#include "ui/components/folder_picker.h"
+#include "ui/components/project_name.h"
+#include "ui/components/prompt_input.h"
+#include "ui/components/settings_panel.h"
+#include "ui/components/style.h"
+#include "ui/components/variations.h"
+#include "ui/main_window.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+// TODO(lead): replace with the error kinds' own message accessor.
+std::string error_message(const std::exception& error) {
+    return error.what();
+}
+
+QString to_qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string to_std(const QString& text) {
+    return text.toStdString();
+}
+
+QString path_to_qt(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+bool is_existing_folder(const QString& folder) {
+    std::error_code error;
+    return !folder.isEmpty() && std::filesystem::is_directory(to_std(folder), error);
+}
+
+// Everything a batch runs with, copied from the controls at the moment of the click.
+struct BatchRequest {
+    std::vector<std::string> prompts;
+    std::string folder;
+    std::string project_name;
+    std::string provider;
+    std::string model;
+    std::string api_key;
+    std::string aspect_ratio;
+    int variations = 1;
+    std::string style;
+};
+
+// Queues `step` on the UI thread's event queue. It runs in posting order, and not at all when
+// the window is gone by then. The posting goes through the application object, which outlives
+// the window, so a worker may post at any time.
+void post_to_window(const QPointer<MainWindow>& window, std::function<void(MainWindow&)> step) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window, step = std::move(step)] {
+            if (window) {
+                step(*window);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void MainWindow::_with_settings(const char* action, const std::function<void()>& step,
+                                bool report_in_status) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        const std::string reason = error_message(error);
+        safe_print("[Settings] Could not " + std::string(action) + ": " + reason,
+                   PrintOptions{stderr});
+        if (_ready && report_in_status) {
+            _set_status("Settings error: could not " + std::string(action) + ". " + reason);
+        }
+    }
+}
+
+void MainWindow::_set_status(const std::string& message) {
+    settings_panel->set_status(to_qt(message));
+}
+
+void MainWindow::_load_settings() {
+    _with_settings("load the API key", [this] {
+        const std::string key = settings->load_api_key();
+        if (!key.empty()) {
+            settings_panel->api_key->set_api_key(to_qt(key));
+        }
+    });
+    _with_settings("load the output folder", [this] {
+        const std::string folder = settings->load_output_folder();
+        if (!folder.empty()) {
+            settings_panel->folder_picker->set_folder(to_qt(folder), false);
+        } else {
+            // Shown, and created when missing, but saved only once the user picks a folder.
+            settings_panel->folder_picker->set_folder(path_to_qt(settings->default_output_folder()),
+                                                      false);
+        }
+    });
+    _with_settings("load the project name", [this] {
+        const std::string name = settings->load_project_name();
+        if (!name.empty()) {
+            settings_panel->project_name->set_project_name(to_qt(name));
+        }
+    });
+    _with_settings("load the service and model", [this] {
+        const std::string provider = settings->load_ai_provider();
+        settings_panel->ai_provider->set_selected(to_qt(provider));
+        settings_panel->update_models_for_provider(to_qt(provider),
+                                                   to_qt(settings->load_ai_model(provider)));
+    });
+}
+
+int MainWindow::_prompt_count() const {
+    return static_cast<int>(parse_prompts(to_std(prompt_input->get_prompts_text())).size());
+}
+
+bool MainWindow::_api_key_field_filled() const {
+    return !settings_panel->api_key->get_api_key().trimmed().isEmpty();
+}
+
+void MainWindow::_refresh_ui(bool update_status) {
+    if (!_ready) {
+        return;
+    }
+    const int count = _prompt_count();
+    const bool has_api_key = _api_key_field_filled();
+    prompt_input->set_prompt_count(count);
+    settings_panel->create_button->set_enabled(count > 0 && has_api_key && !_is_generating);
+    if (update_status) {
+        _update_auto_status();
+    }
+}
+
+void MainWindow::_update_auto_status() {
+    const int count = _prompt_count();
+    const bool has_api_key = _api_key_field_filled();
+    if (count > 0) {
+        _set_status(has_api_key ? std::string("Ready to generate")
+                                : format_prompt_count_status(count));
+    } else {
+        _set_status(has_api_key ? "Ready" : "Waiting for API key");
+    }
+}
+
+void MainWindow::_on_prompts_changed(int /*count*/) {
+    _refresh_ui(true);
+}
+
+void MainWindow::_on_prompts_cleared() {
+    if (!_ready) {
+        return;
+    }
+    prompt_input->set_prompt_count(0);
+    settings_panel->create_button->set_enabled(false);
+}
+
+void MainWindow::_on_api_key_changed(const QString& /*key*/) {
+    _refresh_ui(true);
+}
+
+void MainWindow::_on_project_name_change(const QString& name) {
+    if (!_ready) {
+        return;
+    }
+    _with_settings("save the project name", [&] { settings->save_project_name(to_std(name)); });
+}
+
+void MainWindow::_on_ai_provider_change(const QString& provider) {
+    if (!_ready) {
+        return;
+    }
+    const std::string service = to_std(provider);
+    const std::vector<std::string> models = get_models_for_provider(service);
+    const std::string first_model = models.empty() ? std::string() : models.front();
+    _with_settings("save the service", [&] { settings->save_ai_provider(service); });
+    // The model list follows the service even when saving failed, so the two never disagree
+    // on screen.
+    settings_panel->update_models_for_provider(provider, to_qt(first_model));
+    _with_settings("save the model", [&] { settings->save_ai_model(first_model); });
+}
+
+void MainWindow::_on_ai_model_change(const QString& model) {
+    if (!_ready) {
+        return;
+    }
+    _with_settings("save the model", [&] { settings->save_ai_model(to_std(model)); });
+}
+
+void MainWindow::_on_aspect_ratio_change(const QString& /*aspect_ratio*/) {
+    _refresh_ui(true);
+}
+
+void MainWindow::_on_variations_change(int /*variations*/) {
+    _refresh_ui(true);
+}
+
+void MainWindow::_on_style_change(const QString& /*style*/) {
+    // Read when a batch starts; nothing to do now.
+}
+
+void MainWindow::_on_output_folder_change(const QString& folder) {
+    if (!_ready) {
+        return;
+    }
+    _with_settings("save the output folder", [&] {
+        settings->save_output_folder(to_std(folder));
+        _refresh_ui(false);
+        _set_status("Output folder selected");
+    });
+}
+
+void MainWindow::_on_save_api_key(const QString& key) {
+    if (!_ready) {
+        return;
+    }
+    const std::string trimmed = to_std(key.trimmed());
+    if (trimmed.empty()) {
+        // A key stored earlier stays stored.
+        _refresh_ui(false);
+        _set_status("Waiting for API key");
+        return;
+    }
+    _with_settings("save the API key", [&] {
+        const bool kept = settings->save_api_key(trimmed);
+        _refresh_ui(false);
+        _set_status(kept ? "API key saved successfully"
+                         : "Credential store error: the API key is kept for this session only");
+    });
+}
+
+void MainWindow::_on_create_pack() {
+    if (_is_generating) {
+        return;
+    }
+    BatchRequest request;
+    request.prompts = parse_prompts(to_std(prompt_input->get_prompts_text()));
+    if (request.prompts.empty()) {
+        _set_status("Please paste at least one prompt");
+        return;
+    }
+    // The stored key wins over text typed into the field and not saved yet.
+    _with_settings("read the stored API key", [&] { request.api_key = settings->load_api_key(); });
+    if (request.api_key.empty()) {
+        request.api_key = to_std(settings_panel->api_key->get_api_key().trimmed());
+    }
+    if (request.api_key.empty()) {
+        _set_status("Missing API key. Please save your API key first.");
+        return;
+    }
+    const QString folder = settings_panel->folder_picker->get_folder();
+    if (!is_existing_folder(folder)) {
+        _set_status("Please select an output folder");
+        return;
+    }
+    request.folder = to_std(folder);
+    request.aspect_ratio = to_std(settings_panel->aspect_ratio->get_selected());
+    request.variations = settings_panel->variations->get_selected();
+    request.style = to_std(settings_panel->style->get_selected());
+    request.project_name = to_std(settings_panel->project_name->get_project_name());
+    request.provider = to_std(settings_panel->ai_provider->get_selected());
+    request.model = to_std(settings_panel->ai_model->get_selected());
+
+    safe_print("Provider: " + request.provider);
+    safe_print("Model: " + request.model);
+
+    _is_generating = true;
+    settings_panel->create_button->set_generating();
+    settings_panel->create_button->reset_progress();
+    _set_status("Preparing...");
+
+    // The worker owns copies of everything it uses; the window may be gone before it ends.
+    const QPointer<MainWindow> window(this);
+    std::thread worker([window, generator = _generator, providers = _services.providers,
+                        request = std::move(request)] {
+        (void)providers;  // keeps the adapters alive as long as the generator may use them
+        const auto set_status_threadsafe = [window](const std::string& message) {
+            post_to_window(window, [message](MainWindow& w) { w._set_status(message); });
+        };
+        const auto set_progress_threadsafe = [window](int current, int total) {
+            post_to_window(window, [current, total](MainWindow& w) {
+                w.settings_panel->create_button->set_generating_progress(current, total);
+                w.settings_panel->create_button->set_progress(current, total);
+            });
+        };
+        const auto fail = [window](bool auth, const std::string& shown, const std::string& logged) {
+            post_to_window(window, [auth, shown](MainWindow& w) {
+                if (auth) {
+                    w._handle_auth_error(shown);
+                } else {
+                    w._handle_generation_error(shown);
+                }
+            });
+            safe_print("[Error] " + logged);
+        };
+        try {
+            BatchGenerationResult result = generator->generate_batch(
+                request.prompts, request.folder, request.project_name, request.provider,
+                request.model, request.api_key, request.aspect_ratio, request.variations,
+                request.style, set_status_threadsafe, set_progress_threadsafe);
+            post_to_window(window, [result = std::move(result)](MainWindow& w) {
+                w._handle_generation_success(result);
+            });
+        } catch (const InvalidApiKeyError& error) {
+            fail(true, error_message(error), error_message(error));
+        } catch (const ProviderNotImplementedError& error) {
+            fail(false, error_message(error), error_message(error));
+        } catch (const NetworkError& error) {
+            fail(false, error_message(error), error_message(error));
+        } catch (const ImageGenerationError& error) {
+            fail(false, error_message(error), error_message(error));
+        } catch (const std::exception& error) {
+            fail(false, "Unknown error. " + error_message(error), error_message(error));
+        } catch (...) {
+            fail(false, "Unknown error. An unexpected failure ended the batch.",
+                 "An unexpected failure ended the batch.");
+        }
+    });
+    _generation_thread = worker.get_id();
+    // Never joined: a batch still running must not keep the process alive at close.
+    worker.detach();
+}
+
+void MainWindow::_handle_generation_success(const BatchGenerationResult& result) {
+    auto* button = settings_panel->create_button;
+    if (!result.pack_folder.empty()) {
+        settings_panel->folder_picker->set_latest_pack(to_qt(result.pack_folder));
+    }
+    button->animate_progress_to(1.0);
+    button->set_completed();
+    if (result.generated == 0) {
+        const std::vector<std::string> messages = result.completion_messages();
+        _set_status(messages.empty() ? std::string("No images were generated.") : messages.front());
+    } else {
+        _set_status(result.is_partial_success() ? result.failure_summary()
+                                                : std::string("Image Pack created successfully!"));
+        safe_print("Generated " + std::to_string(result.generated) + "/" +
+                   std::to_string(result.total_images) + " images.");
+        if (!result.pack_folder.empty()) {
+            safe_print(result.pack_folder);
+        }
+    }
+    _completion_hold->start(COMPLETION_HOLD_MS);
+}
+
+void MainWindow::_handle_generation_error(const std::string& message) {
+    _reset_generation_ui(message);
+}
+
+void MainWindow::_handle_auth_error(const std::string& message) {
+    _reset_generation_ui(message.empty() ? std::string(INVALID_API_KEY_STATUS) : message);
+}
+
+void MainWindow::_reset_generation_ui(const std::string& message) {
+    _set_status(message);
+    _is_generating = false;
+    settings_panel->create_button->reset_progress();
+    settings_panel->create_button->restore_default();
+    _refresh_ui(false);
+}
+
+void MainWindow::_finalize_generation() {
+    _is_generating = false;
+    settings_panel->create_button->reset_progress();
+    settings_panel->create_button->restore_default();
+    _refresh_ui(true);
+}
+
+}  // namespace orvanta::ui

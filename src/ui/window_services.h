@@ -1,0 +1,36 @@
+#pragma once
+// Everything the main window works with that lies outside it: where the settings live, the
+// credential store, the image services and the retry pause, the native dialogs and the file
+// manager. The program passes the real ones; tests pass a temporary home, an in-memory
+// store, scripted services and pre-answered dialogs.
+
+#include <filesystem>
+#include <memory>
+
+#include "services/credential_store.h"
+#include "services/image_generator.h"
+#include "services/providers/dispatch.h"
+
+namespace orvanta::platform {
+class FileDialogs;
+class FolderOpener;
+class MessageDialogs;
+}  // namespace orvanta::platform
+
+namespace orvanta::ui {
+
+struct WindowServices {
+    // The user's home folder: settings go to `.orvanta` in it, the default output folder to
+    // `Documents/Orvanta`.
+    std::filesystem::path home_dir;
+    std::shared_ptr<CredentialStore> credentials;
+    // Shared with every batch worker, which may outlive the window.
+    std::shared_ptr<const ProviderRegistry> providers;
+    PauseFunction pause;
+    // Null: the sections use the native dialogs and the desktop's file manager.
+    std::shared_ptr<platform::FileDialogs> file_dialogs;
+    std::shared_ptr<platform::FolderOpener> folder_opener;
+    std::shared_ptr<platform::MessageDialogs> message_dialogs;
+};
+
+}  // namespace orvanta::ui

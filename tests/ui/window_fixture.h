@@ -1,0 +1,184 @@
+#pragma once
+// A whole main window on a temporary home folder, an in-memory credential store and scripted
+// image services, with every dialog pre-answered: what the controller tests and the
+// end-to-end tests start from.
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "platform/dialogs.h"
+#include "platform/folder_opener.h"
+#include "services/memory_credential_store.h"
+#include "services/providers/dispatch.h"
+#include "ui/components/create_button.h"
+#include "ui/main_window.h"
+#include "ui/window_services.h"
+
+namespace orvanta::test {
+
+class NoFileDialogs final : public platform::FileDialogs {
+  public:
+    QString folder_answer;
+    QString file_answer;
+    QString choose_folder(QWidget*, const QString&) override { return folder_answer; }
+    QString choose_open_file(QWidget*, const QString&, const QString&) override {
+        return file_answer;
+    }
+};
+
+class RecordingOpener final : public platform::FolderOpener {
+  public:
+    QStringList opened;
+    bool is_existing_folder(const QString& path) const override {
+        return !path.isEmpty() && QDir(path).exists();
+    }
+    void open_folder(const QString& path) override { opened << path; }
+};
+
+// One call of a scripted adapter, as the worker made it.
+struct AdapterCall {
+    std::string prompt;
+    std::filesystem::path output_path;
+    std::string model;
+    std::string aspect_ratio;
+    std::string style;
+    std::string api_key;
+};
+
+// The image service of the tests: `behaviour` decides per call (write the file, throw an
+// error kind, block). Calls arrive on the worker thread.
+class ScriptedService {
+  public:
+    using Behaviour = std::function<void(const AdapterCall& call, int call_index)>;
+
+    explicit ScriptedService(Behaviour behaviour) : _behaviour(std::move(behaviour)) {}
+
+    std::vector<AdapterCall> calls() const {
+        std::lock_guard lock(_mutex);
+        return _calls;
+    }
+
+    // A registry in which both service names reach this script.
+    std::shared_ptr<const ProviderRegistry> registry(const std::shared_ptr<ScriptedService>& self) {
+        ProviderAdapter adapter;
+        adapter.IMPLEMENTED = true;
+        adapter.generate_image = [self](const std::string& prompt,
+                                        const std::filesystem::path& output_path,
+                                        const std::string& model, const std::string& aspect_ratio,
+                                        const std::string& style, const std::string& api_key) {
+            self->_call({prompt, output_path, model, aspect_ratio, style, api_key});
+        };
+        auto registry = std::make_shared<ProviderRegistry>();
+        (*registry)["OpenRouter"] = adapter;
+        (*registry)["OpenAI"] = adapter;
+        return registry;
+    }
+
+  private:
+    void _call(AdapterCall call) {
+        int index = 0;
+        {
+            std::lock_guard lock(_mutex);
+            index = static_cast<int>(_calls.size());
+            _calls.push_back(call);
+        }
+        _behaviour(call, index);
+    }
+
+    Behaviour _behaviour;
+    mutable std::mutex _mutex;
+    std::vector<AdapterCall> _calls;
+};
+
+// Holds worker calls until the test opens it.
+class Gate {
+  public:
+    void wait() {
+        std::unique_lock lock(_mutex);
+        ++_waiting;
+        _changed.notify_all();
+        _changed.wait(lock, [this] { return _open; });
+    }
+    void open() {
+        std::lock_guard lock(_mutex);
+        _open = true;
+        _changed.notify_all();
+    }
+    int waiting() const {
+        std::lock_guard lock(_mutex);
+        return _waiting;
+    }
+
+  private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _open = false;
+    int _waiting = 0;
+};
+
+// Writes a small file with the prompt in it, the way an adapter saves an image.
+inline void write_fake_image(const AdapterCall& call) {
+    std::FILE* file = std::fopen(call.output_path.c_str(), "wb");
+    if (file == nullptr) {
+        throw std::filesystem::filesystem_error("Cannot create image file", call.output_path,
+                                                std::make_error_code(std::errc::io_error));
+    }
+    const std::string bytes = "PNG:" + call.prompt;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+struct WindowHarness {
+    QTemporaryDir home;
+    std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
+    std::shared_ptr<NoFileDialogs> dialogs = std::make_shared<NoFileDialogs>();
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<ScriptedService> service;
+    std::shared_ptr<const ProviderRegistry> providers;
+
+    std::filesystem::path home_path() const { return home.path().toStdString(); }
+    std::filesystem::path settings_file() const {
+        return home_path() / ".orvanta" / "settings.json";
+    }
+
+    ui::WindowServices services() {
+        if (!service) {
+            service = std::make_shared<ScriptedService>(
+                [](const AdapterCall& call, int) { write_fake_image(call); });
+        }
+        providers = service->registry(service);
+        ui::WindowServices result;
+        result.home_dir = home_path();
+        result.credentials = credentials;
+        result.providers = providers;
+        result.pause = [](int) {};
+        result.file_dialogs = dialogs;
+        result.folder_opener = opener;
+        return result;
+    }
+};
+
+// Every message the status line shows, in order.
+class StatusRecorder : public QObject {
+  public:
+    explicit StatusRecorder(ui::CreateButtonSection* section) {
+        connect(section, &ui::CreateButtonSection::status_shown, this,
+                [this](const QString& message) { messages << message; });
+    }
+    QStringList messages;
+};
+
+}  // namespace orvanta::test
