@@ -1,6 +1,6 @@
 #include "ui/components/settings_panel.h"
 
-#include <iterator>
+#include <vector>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -127,26 +127,18 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     footer_grid->addWidget(create_button, 0, 0);
 
     // Spelled out so the order holds whatever else is created around the panel.
-    QWidget* const chain[] = {
-        ai_provider->dropdown,
-        ai_model->dropdown,
-        style->dropdown,
-        project_name->entry,
-        aspect_ratio->button_for(QStringLiteral("9:16")),
-        aspect_ratio->button_for(QStringLiteral("16:9")),
-        aspect_ratio->button_for(QStringLiteral("1:1")),
-        variations->button_for(1),
-        variations->button_for(2),
-        variations->button_for(4),
-        variations->button_for(8),
-        folder_picker->path_entry,
-        folder_picker->browse_button,
-        folder_picker->open_button,
-        api_key->api_entry,
-        api_key->save_button,
-        create_button->button,
-    };
-    for (std::size_t i = 1; i < std::size(chain); ++i) {
+    std::vector<QWidget*> chain{ai_provider->dropdown, ai_model->dropdown, style->dropdown,
+                                project_name->entry};
+    for (const RatioOption& option : RATIOS) {
+        chain.push_back(aspect_ratio->button_for(QString::fromLatin1(option.value)));
+    }
+    for (const VariationOption& option : VARIATIONS) {
+        chain.push_back(variations->button_for(option.value));
+    }
+    chain.insert(chain.end(), {folder_picker->path_entry, folder_picker->browse_button,
+                               folder_picker->open_button, api_key->api_entry, api_key->save_button,
+                               create_button->button});
+    for (std::size_t i = 1; i < chain.size(); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
     }
 }
