@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -137,6 +138,7 @@ class PromptInputTest : public QObject {
     void clear_all_cancelled();
     void clear_all_on_blank_content_asks_nothing();
     void focus_look_follows_focus();
+    void text_colour_is_drawn();
     void controls_are_named_and_sized();
 
   private:
@@ -375,7 +377,15 @@ void PromptInputTest::prompts_text_is_trimmed_but_inner_text_kept() {
     QCOMPARE(section->get_prompts_text(),
              QString::fromUtf8("first\u00a0line \nsecond line\n\n\n  third"));
 
+    // Every character comes back as written, in every UTF-8 length; a lone surrogate (which
+    // no text file can hold) as U+FFFD.
+    const QString mixed = QString::fromUtf8("caf\u00e9 \u65e5\u672c \U0001F680 end");
+    put(mixed + QChar(0xD800) + QStringLiteral("x"));
+    QCOMPARE(section->get_prompts_text(),
+             mixed + QChar(QChar::ReplacementCharacter) + QStringLiteral("x"));
+
     // A line break typed with Shift+Return is a line break of the prompt text as well.
+    put(QString::fromUtf8("\n  \t first\u00a0line \nsecond line\n\n\n  third \n \n"));
     focus_editor();
     box->moveCursor(QTextCursor::End);
     QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
@@ -836,23 +846,51 @@ void PromptInputTest::clear_all_on_blank_content_asks_nothing() {
 // ---- Looks and names ----------------------------------------------------------------------
 
 void PromptInputTest::focus_look_follows_focus() {
-    const QString focus_border = QStringLiteral("2px solid %1").arg(theme::BORDER_FOCUS);
+    // Colours as drawn: the middle of each widget's left border, and just inside it.
+    const auto pixel = [](QWidget* widget, int x) {
+        const QImage image = widget->grab().toImage();
+        return image.pixelColor(x, image.height() / 2).name(QColor::HexRgb).toUpper();
+    };
+    const QString border = QString::fromLatin1(theme::BORDER);
+    const QString focus = QString::fromLatin1(theme::BORDER_FOCUS);
     QVERIFY(!box->has_focus_look());
-    QVERIFY(!section->editor_frame->styleSheet().contains(QLatin1String(theme::BORDER_FOCUS)));
+    QCOMPARE(pixel(box, 0), border);
+    QCOMPARE(pixel(box, 1), QString::fromLatin1(theme::BG_INPUT));
+    QCOMPARE(pixel(section->editor_frame, 0), QString::fromLatin1(theme::BORDER_SUBTLE));
+    const QRect viewport_before = box->viewport()->geometry();
 
     focus_editor();
     QVERIFY(box->has_focus_look());
-    QVERIFY(box->styleSheet().contains(focus_border));
-    QVERIFY(section->editor_frame->styleSheet().contains(QLatin1String(theme::BORDER_FOCUS)));
+    QCOMPARE(pixel(box, 0), focus);
+    QCOMPARE(pixel(box, 1), focus);
+    QCOMPARE(pixel(section->editor_frame, 0), focus);
+    // The text area keeps its size and place, so the text never re-wraps on a focus change.
+    QCOMPARE(box->viewport()->geometry(), viewport_before);
 
     focus_elsewhere();
     QVERIFY(!box->has_focus_look());
-    QVERIFY(box->styleSheet().contains(QStringLiteral("1px solid %1").arg(theme::BORDER)));
-    QVERIFY(section->editor_frame->styleSheet().contains(QLatin1String(theme::BORDER_SUBTLE)));
-    // The text area keeps its size and place, so the text never re-wraps on a focus change.
-    const QRect viewport_before = box->viewport()->geometry();
-    focus_editor();
-    QCOMPARE(box->viewport()->geometry(), viewport_before);
+    QCOMPARE(pixel(box, 0), border);
+    QCOMPARE(pixel(section->editor_frame, 0), QString::fromLatin1(theme::BORDER_SUBTLE));
+}
+
+void PromptInputTest::text_colour_is_drawn() {
+    // The text's own colour is the brightest one in the text area: the edges of the glyphs
+    // only blend it with the darker background.
+    const auto brightest = [this] {
+        const QImage image = box->viewport()->grab().toImage();
+        QRgb best = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) > qGray(best)) {
+                    best = image.pixel(x, y);
+                }
+            }
+        }
+        return QColor(best).name(QColor::HexRgb).toUpper();
+    };
+    QCOMPARE(brightest(), TEXT_PLACEHOLDER);
+    put(QStringLiteral("MMMM WWWW"));
+    QCOMPARE(brightest(), TEXT_PRIMARY);
 }
 
 void PromptInputTest::controls_are_named_and_sized() {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -41,10 +42,6 @@ const QString IMPORT_TITLE = QStringLiteral("Import prompts");
 const QString IMPORT_FILTER = QStringLiteral("Text files (*.txt)");
 const QString IMPORT_FAILED_TITLE = QStringLiteral("Import failed");
 const QString NO_PROMPTS_TEXT = QStringLiteral("No prompts found.");
-
-std::string_view view_of(const QByteArray& bytes) {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
 
 QFrame* transparent_frame(QWidget* parent, const QString& name) {
     auto* frame = new QFrame(parent);
@@ -198,6 +195,13 @@ void PromptInputSection::_build_header() {
 void PromptInputSection::_build_editor() {
     editor_frame = new QFrame(this);
     editor_frame->setObjectName(QStringLiteral("prompt_editor_frame"));
+    editor_frame->setProperty("focused", false);
+    editor_frame->setStyleSheet(
+        frame_style(editor_frame->objectName(),
+                    {theme::BG_SURFACE, theme::CORNER_RADIUS_LARGE, 1, theme::BORDER_SUBTLE}) +
+        QLatin1Char(' ') +
+        frame_style(editor_frame->objectName() + QStringLiteral("[focused=\"true\"]"),
+                    {theme::BG_SURFACE, theme::CORNER_RADIUS_LARGE, 1, theme::BORDER_FOCUS}));
     auto* frame_layout = new QGridLayout(editor_frame);
     // The frame's 1 px border lies inside its contents margins; the padding counts from the
     // frame's outer edge.
@@ -254,8 +258,7 @@ QString PromptInputSection::get_prompts_text() const {
     if (_placeholder_active) {
         return {};
     }
-    const QByteArray content = textbox->content_utf8();
-    const std::string_view trimmed = unicode::trim(view_of(content));
+    const std::string_view trimmed = unicode::trim(textbox->content_utf8());
     return QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
 }
 
@@ -263,7 +266,7 @@ std::vector<std::string> PromptInputSection::get_prompts() const {
     if (_placeholder_active) {
         return {};
     }
-    return parse_prompts(view_of(textbox->content_utf8()));
+    return parse_prompts(textbox->content_utf8());
 }
 
 void PromptInputSection::set_prompts_text(const QString& text) {
@@ -296,9 +299,7 @@ void PromptInputSection::set_prompt_count(int count) {
 
 void PromptInputSection::_notify_change() {
     const int count =
-        _placeholder_active
-            ? 0
-            : static_cast<int>(parse_prompts(view_of(textbox->content_utf8())).size());
+        _placeholder_active ? 0 : static_cast<int>(parse_prompts(textbox->content_utf8()).size());
     set_prompt_count(count);
     if (_on_change) {
         _on_change(count);
@@ -339,18 +340,18 @@ void PromptInputSection::_prepare_for_edit() {
 }
 
 bool PromptInputSection::_content_is_blank() const {
-    return _placeholder_active || unicode::trim(view_of(textbox->content_utf8())).empty();
+    return _placeholder_active || unicode::trim(textbox->content_utf8()).empty();
 }
 
 void PromptInputSection::_apply_editor_look() {
-    textbox->set_look(_placeholder_active ? theme::TEXT_PLACEHOLDER : theme::TEXT_PRIMARY,
-                      _editor_focused);
-    const char* frame_border = _editor_focused ? theme::BORDER_FOCUS : theme::BORDER_SUBTLE;
-    if (frame_border != _frame_border) {
-        editor_frame->setStyleSheet(
-            frame_style(editor_frame->objectName(),
-                        {theme::BG_SURFACE, theme::CORNER_RADIUS_LARGE, 1, frame_border}));
-        _frame_border = frame_border;
+    textbox->set_look(_placeholder_active, _editor_focused);
+    if (editor_frame->property("focused").toBool() != _editor_focused) {
+        // One style sheet holds both borders; re-polishing the frame alone leaves the editor
+        // inside it untouched.
+        editor_frame->setProperty("focused", _editor_focused);
+        editor_frame->style()->unpolish(editor_frame);
+        editor_frame->style()->polish(editor_frame);
+        editor_frame->update();
     }
 }
 

@@ -123,7 +123,6 @@ class PromptInputSection : public QFrame {
     bool _editor_focused = false;
     int _shown_count = -1;
     const char* _counter_color = nullptr;
-    const char* _frame_border = nullptr;
 };
 
 }  // namespace orvanta::ui

@@ -1,6 +1,7 @@
 #include "ui/components/prompt_text_box.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <QContextMenuEvent>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
+#include <QStyle>
 #include <QTextDocument>
 
 #include "theme.h"
@@ -28,21 +30,87 @@ QTextDocument* make_plain_document(QObject* owner) {
     return document;
 }
 
-QString text_area_style(const QString& object_name, const char* text_color, bool focused) {
-    const int border = focused ? FOCUS_BORDER_WIDTH : 1;
+// UTF-16 to UTF-8 in one pass. The raw text keeps every character as typed (a no-break space
+// stays one); only the document's own paragraph and line separators become line feeds. A lone
+// surrogate becomes U+FFFD. Returns the number of bytes written to `out`.
+std::size_t encode_lines_utf8(QStringView text, char* out) {
+    char* o = out;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        // Runs of ASCII, four units at a time: the bulk of any prompt list.
+        while (end - p >= 4) {
+            std::uint64_t units;
+            std::memcpy(&units, p, sizeof units);
+            if ((units & 0xFF80FF80FF80FF80ULL) != 0) {
+                break;
+            }
+            o[0] = static_cast<char>(p[0]);
+            o[1] = static_cast<char>(p[1]);
+            o[2] = static_cast<char>(p[2]);
+            o[3] = static_cast<char>(p[3]);
+            o += 4;
+            p += 4;
+        }
+        if (p == end) {
+            break;
+        }
+        char32_t c = *p++;
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+            continue;
+        }
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            *o++ = '\n';
+            continue;
+        }
+        if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), *p++);
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            c = QChar::ReplacementCharacter;
+        }
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+QString text_area_style(const QString& object_name) {
     // Both looks take the focus border's room, the thinner border padding the difference, so
     // the text neither moves nor wraps anew when the focus comes or goes.
-    const int padding = TEXT_AREA_PADDING + FOCUS_BORDER_WIDTH - border;
-    return QStringLiteral(
-               "QPlainTextEdit#%1 { background-color: %2; color: %3; border: %4px solid %5; "
-               "border-radius: %6px; padding: %7px; selection-background-color: %8; "
-               "selection-color: %9; }")
-        .arg(object_name, QLatin1String(theme::BG_INPUT), QLatin1String(text_color))
-        .arg(border)
-        .arg(QLatin1String(focused ? theme::BORDER_FOCUS : theme::BORDER))
-        .arg(theme::CORNER_RADIUS)
-        .arg(padding)
-        .arg(QLatin1String(theme::ACCENT_PRESSED), QLatin1String(theme::TEXT_ON_ACCENT));
+    const QString base =
+        QStringLiteral(
+            "QPlainTextEdit#%1 { background-color: %2; color: %3; "
+            "border: 1px solid %4; border-radius: %5px; padding: %6px; "
+            "selection-background-color: %7; selection-color: %8; }")
+            .arg(object_name, QLatin1String(theme::BG_INPUT), QLatin1String(theme::TEXT_PRIMARY),
+                 QLatin1String(theme::BORDER))
+            .arg(theme::CORNER_RADIUS)
+            .arg(TEXT_AREA_PADDING + FOCUS_BORDER_WIDTH - 1)
+            .arg(QLatin1String(theme::ACCENT_PRESSED), QLatin1String(theme::TEXT_ON_ACCENT));
+    const QString placeholder =
+        QStringLiteral("QPlainTextEdit#%1[placeholder=\"true\"] { color: %2; }")
+            .arg(object_name, QLatin1String(theme::TEXT_PLACEHOLDER));
+    const QString focused =
+        QStringLiteral(
+            "QPlainTextEdit#%1[focused=\"true\"] { border: %2px solid %3; padding: %4px; }")
+            .arg(object_name)
+            .arg(FOCUS_BORDER_WIDTH)
+            .arg(QLatin1String(theme::BORDER_FOCUS))
+            .arg(TEXT_AREA_PADDING);
+    return base + QLatin1Char(' ') + placeholder + QLatin1Char(' ') + focused;
 }
 
 }  // namespace
@@ -78,26 +146,39 @@ void PromptTextBox::_show_document(QTextDocument* document) {
     setDocument(document);
 }
 
-QByteArray PromptTextBox::content_utf8() const {
-    // The raw text keeps every character as typed (a no-break space stays one); only the
-    // document's own paragraph and line separators become line feeds.
-    QString text = _content->toRawText();
-    QChar* begin = text.data();
-    std::replace_if(
-        begin, begin + text.size(),
-        [](QChar c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; },
-        QChar(u'\n'));
-    return text.toUtf8();
+std::string_view PromptTextBox::content_utf8() const {
+    const QString text = _content->toRawText();
+    // Three bytes per UTF-16 unit is the most UTF-8 needs (a surrogate pair: four for two).
+    const std::size_t needed = static_cast<std::size_t>(text.size()) * 3;
+    if (needed > _utf8_capacity) {
+        _utf8_capacity = std::max(needed, _utf8_capacity * 2);
+        _utf8 = std::make_unique_for_overwrite<char[]>(_utf8_capacity);
+    }
+    const std::size_t length = encode_lines_utf8(text, _utf8.get());
+    return {_utf8.get(), length};
 }
 
-void PromptTextBox::set_look(const char* text_color, bool focused) {
-    if (_text_color != nullptr && std::strcmp(_text_color, text_color) == 0 &&
-        _focused_look == focused) {
+void PromptTextBox::set_look(bool placeholder, bool focused) {
+    if (_styled && _placeholder_look == placeholder && _focused_look == focused) {
         return;
     }
-    _text_color = text_color;
+    if (!_styled) {
+        setStyleSheet(text_area_style(objectName()));
+        _styled = true;
+    }
+    _placeholder_look = placeholder;
     _focused_look = focused;
-    setStyleSheet(text_area_style(objectName(), text_color, focused));
+    // The looks are states of one style sheet: polishing this widget alone is far cheaper than
+    // a new style sheet, which re-polishes the editor's children and relayouts a long text.
+    setProperty("placeholder", placeholder);
+    setProperty("focused", focused);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
+QString PromptTextBox::text_color() const {
+    return QString::fromLatin1(_placeholder_look ? theme::TEXT_PLACEHOLDER : theme::TEXT_PRIMARY);
 }
 
 void PromptTextBox::keyPressEvent(QKeyEvent* event) {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string_view>
 
-#include <QByteArray>
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QString>
@@ -44,12 +45,15 @@ class PromptTextBox : public QPlainTextEdit {
     void show_placeholder_text(const QString& text);
     void show_content();
 
-    // The whole content (never the placeholder) as UTF-8, every line break as LF.
-    QByteArray content_utf8() const;
+    // The whole content (never the placeholder) as UTF-8, every line break as LF. The text is
+    // read anew on every call into a buffer the editor keeps, so the view stays valid until the
+    // next call only.
+    std::string_view content_utf8() const;
 
-    // Text colour ("#RRGGBB" from theme.h) and whether the focus border is drawn.
-    void set_look(const char* text_color, bool focused);
-    QString text_color() const { return QString::fromLatin1(_text_color); }
+    // The placeholder's text colour or the ordinary one, and the focus border or the normal.
+    void set_look(bool placeholder, bool focused);
+    // The text colour in effect, as "#RRGGBB".
+    QString text_color() const;
     bool has_focus_look() const { return _focused_look; }
 
   protected:
@@ -69,7 +73,12 @@ class PromptTextBox : public QPlainTextEdit {
     Hooks _hooks;
     QTextDocument* _content = nullptr;
     QTextDocument* _placeholder = nullptr;
-    const char* _text_color = nullptr;
+    // Reused from keystroke to keystroke: a fresh megabyte per key would cost more than the
+    // conversion itself.
+    mutable std::unique_ptr<char[]> _utf8;
+    mutable std::size_t _utf8_capacity = 0;
+    bool _styled = false;
+    bool _placeholder_look = false;
     bool _focused_look = false;
 };
 
