@@ -9,12 +9,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -22,6 +24,8 @@
 #include "app.h"
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
+#include "services/memory_credential_store.h"
+#include "services/providers/dispatch.h"
 #include "theme.h"
 #include "ui/components/ai_provider.h"
 #include "ui/components/api_key.h"
@@ -88,8 +92,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    // The application object exactly as the program builds it.
-    orvanta::OrvantaApp app(argc, argv);
+    // The application object as the program builds it, on a home folder of its own whose
+    // saved placement is a 1400 x 860 window.
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath(QStringLiteral(".orvanta")));
+    QFile settings_file(home.filePath(QStringLiteral(".orvanta/settings.json")));
+    if (!settings_file.open(QIODevice::WriteOnly) ||
+        settings_file.write(
+            R"({"window_geometry": {"width": 1400, "height": 860, "x": 20, "y": 20}})") < 0) {
+        std::fprintf(stderr, "FAIL: cannot prepare the settings file\n");
+        return 1;
+    }
+    settings_file.close();
+    orvanta::OrvantaApp app(argc, argv, [&] {
+        orvanta::ui::WindowServices services;
+        services.home_dir = home.path().toStdString();
+        services.credentials = std::make_shared<orvanta::MemoryCredentialStore>();
+        services.providers = std::shared_ptr<const orvanta::ProviderRegistry>(
+            &orvanta::PROVIDER_MODULES, [](const orvanta::ProviderRegistry*) {});
+        services.pause = [](int) {};
+        return services;
+    });
     QDir().mkpath(out);
 
     orvanta::ui::MainWindow& window = *app.window;
@@ -97,7 +120,10 @@ int main(int argc, char** argv) {
     const QImage main_shot = shoot(&window, out + QStringLiteral("/main_window.png"),
                                    [&] { return window.body_layout->columnMinimumWidth(0) > 0; });
     expect_color(main_shot, {6, 6}, theme::BG_DARK, "window background");
-    expect_color(main_shot, window.left_panel->mapTo(&window, window.left_panel->rect().center()),
+    // In the panel's padding, beside the prompt editor.
+    expect_color(main_shot,
+                 window.left_panel->mapTo(
+                     &window, QPoint(theme::PANEL_PADDING / 2, window.left_panel->height() / 2)),
                  theme::BG_SURFACE, "left panel");
     expect_color(main_shot, window.header->logo->mapTo(&window, QPoint(3, 40)), theme::BG_ELEVATED,
                  "logo tile");
