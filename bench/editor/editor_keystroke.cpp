@@ -1,10 +1,12 @@
 // Typing into the prompt editor holding 10,000 prompts (about 1 MB): the time from a key
 // press to the updated prompt counter, which re-reads and re-parses the whole text on every
 // key release, beside the same keystrokes into a bare QPlainTextEdit and a bare QTextEdit
-// without any handler. Each keystroke is measured twice: once the key's events have been
-// handled (the counter is set by then), and once the window has also been repainted.
+// without any handler, and into the editor of the whole window, where the controller reacts
+// to every change as well. Each keystroke is measured once its key events have been handled
+// (the counter is set by then), once the window has also been repainted, and as processor
+// time, which other programs on the machine do not inflate.
 //
-//   QT_QPA_PLATFORM=offscreen ./bench_editor_keystroke [keystrokes [section|plain|rich]]
+//   QT_QPA_PLATFORM=offscreen ./bench_editor_keystroke [keystrokes [section|plain|window|rich]]
 //
 // The second argument types into one editor only (for a profiler); the summary needs all.
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,13 +26,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "services/memory_credential_store.h"
 #include "services/prompt_parser.h"
+#include "services/providers/dispatch.h"
+#include "theme.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/prompt_text_box.h"
+#include "ui/main_window.h"
 #include "ui/style_sheets.h"
 
 namespace {
@@ -87,8 +95,9 @@ double percentile(std::vector<double> values, double p) {
 // Shows `window` with `editor` focused and the cursor in the middle of the text, then types
 // `keystrokes` letters.
 template <typename Editor>
-Timings type_into(QWidget& window, Editor* editor, int keystrokes) {
-    window.resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+Timings type_into(QWidget& window, Editor* editor, int keystrokes,
+                  QSize size = QSize(WINDOW_WIDTH, WINDOW_HEIGHT)) {
+    window.resize(size);
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) {
@@ -202,6 +211,24 @@ int main(int argc, char** argv) {
         plain_layout->addWidget(plain);
         plain_times = type_into(plain_window, plain, keystrokes);
         print_row("bare QPlainTextEdit", plain_times);
+    }
+
+    Timings window_times;
+    if (runs("window")) {
+        // The whole window: the controller's reaction to every change comes on top.
+        QTemporaryDir home;
+        orvanta::ui::WindowServices services;
+        services.home_dir = home.path().toStdString();
+        services.credentials = std::make_shared<orvanta::MemoryCredentialStore>();
+        services.providers = std::shared_ptr<const orvanta::ProviderRegistry>(
+            &orvanta::PROVIDER_MODULES, [](const orvanta::ProviderRegistry*) {});
+        services.pause = [](int) {};
+        auto window = std::make_unique<orvanta::ui::MainWindow>(std::move(services));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->prompt_input->set_prompts_text(text);
+        window_times = type_into(*window, window->prompt_input->textbox, keystrokes,
+                                 QSize(orvanta::theme::MIN_WIDTH, orvanta::theme::MIN_HEIGHT));
+        print_row("whole MainWindow", window_times);
     }
 
     if (runs("rich")) {
