@@ -9,9 +9,9 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "common/plain_curl_image.h"
 #include "services/base64.h"
 #include "services/http_client.h"
 #include "services/providers/openrouter.h"
@@ -65,11 +65,6 @@ void BM_OpenRouterAdapter(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRouterAdapter)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-size_t append_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 void BM_PlainCurlLoop(benchmark::State& state) {
     StandInServer& local = server();
     orvanta::http_global_init();
@@ -77,40 +72,10 @@ void BM_PlainCurlLoop(benchmark::State& state) {
     const auto output = folder / "image.png";
     const std::string url = local.url("/api/v1/images");
     const std::string ca = orvanta::test::test_certificates().ca_file.string();
-    const std::string body =
-        R"({"model": "google/gemini-2.5-flash-image", "prompt": "A red fox in snow", )"
-        R"("aspect_ratio": "1:1", "n": 1})";
     for (auto _ : state) {
-        CURL* h = curl_easy_init();
-        std::string answer;
-        curl_slist* headers = nullptr;
-        headers = curl_slist_append(headers, "Authorization: Bearer sk-bench");
-        headers = curl_slist_append(headers, "Content-Type: application/json");
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str());
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
-        if (curl_easy_perform(h) != CURLE_OK) {
+        if (!orvanta::bench::plain_curl_image(url, ca, output)) {
             state.SkipWithError("transfer failed");
         }
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(h);
-
-        // The program's own JSON reader, so the two loops differ only in the client around it.
-        const std::string b64 =
-            orvanta::loads_json(answer)["data"][0]["b64_json"].get<std::string>();
-        std::string bytes(b64.size() / 4 * 3, '\0');
-        const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                            reinterpret_cast<const unsigned char*>(b64.data()),
-                                            static_cast<int>(b64.size()));
-        bytes.resize(static_cast<size_t>(decoded));
-        std::ofstream(output, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(image_base64().size()));
 }
