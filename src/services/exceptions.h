@@ -7,6 +7,7 @@
 // Read the message through message(), never what(): a service may put any character in its
 // error text, a NUL included, and what() ends at the first NUL.
 
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,5 +73,23 @@ class ProviderNotImplementedError : public std::runtime_error {
   private:
     detail::CarriedMessage message_;
 };
+
+// The text to show for any failure: the whole message of an error kind, what() of anything
+// else (a file-system error, an unexpected failure).
+inline std::string message_of(const std::exception& error) {
+    if (const auto* e = dynamic_cast<const InvalidApiKeyError*>(&error)) {
+        return e->message();
+    }
+    if (const auto* e = dynamic_cast<const NetworkError*>(&error)) {
+        return e->message();
+    }
+    if (const auto* e = dynamic_cast<const ImageGenerationError*>(&error)) {
+        return e->message();
+    }
+    if (const auto* e = dynamic_cast<const ProviderNotImplementedError*>(&error)) {
+        return e->message();
+    }
+    return error.what();
+}
 
 }  // namespace orvanta

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "services/exceptions.h"
 #include "services/openai_errors.h"
@@ -44,6 +46,25 @@ TEST(ErrorKinds, CarryTheWholeMessage) {
             EXPECT_EQ(k.round_trip(text), text) << k.kind;
         }
     }
+}
+
+TEST(ErrorKinds, MessageOfAnyFailure) {
+    const auto shown = [](const auto& error) {
+        try {
+            throw error;
+        } catch (const std::exception& caught) {
+            return message_of(caught);
+        }
+    };
+    EXPECT_EQ(shown(InvalidApiKeyError(WITH_NUL)), WITH_NUL);
+    EXPECT_EQ(shown(NetworkError(WITH_NUL)), WITH_NUL);
+    EXPECT_EQ(shown(ImageGenerationError(WITH_NUL)), WITH_NUL);
+    EXPECT_EQ(shown(ProviderNotImplementedError(WITH_NUL)), WITH_NUL);
+    EXPECT_EQ(shown(std::logic_error("bug")), "bug");
+    const std::string file_error = shown(
+        std::filesystem::filesystem_error("Cannot create file", "/x/image_001.png",
+                                          std::make_error_code(std::errc::no_space_on_device)));
+    EXPECT_NE(file_error.find("image_001.png"), std::string::npos) << file_error;
 }
 
 TEST(ErrorKinds, ReadableAsOrdinaryRuntimeErrors) {
