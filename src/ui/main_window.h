@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -78,8 +79,10 @@ class MainWindow : public QMainWindow {
 
     // The controller.
     void _load_settings();
-    void _refresh_ui(bool update_status = true);
+    // known_count: the prompt count when the caller has just taken it from the editor.
+    void _refresh_ui(bool update_status = true, std::optional<int> known_count = std::nullopt);
     void _update_auto_status();
+    void _show_auto_status(int count, bool has_api_key);
     int _prompt_count() const;
     bool _api_key_field_filled() const;
     void _set_status(const std::string& message);

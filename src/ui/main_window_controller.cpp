@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -144,22 +145,26 @@ bool MainWindow::_api_key_field_filled() const {
     return !settings_panel->api_key->get_api_key().trimmed().isEmpty();
 }
 
-void MainWindow::_refresh_ui(bool update_status) {
+void MainWindow::_refresh_ui(bool update_status, std::optional<int> known_count) {
     if (!_ready) {
         return;
     }
-    const int count = _prompt_count();
+    const int count = known_count ? *known_count : _prompt_count();
     const bool has_api_key = _api_key_field_filled();
     prompt_input->set_prompt_count(count);
     settings_panel->create_button->set_enabled(count > 0 && has_api_key && !_is_generating);
     if (update_status) {
-        _update_auto_status();
+        // The count just taken is the text's count now; a second parse of a long list would
+        // only cost typing latency.
+        _show_auto_status(count, has_api_key);
     }
 }
 
 void MainWindow::_update_auto_status() {
-    const int count = _prompt_count();
-    const bool has_api_key = _api_key_field_filled();
+    _show_auto_status(_prompt_count(), _api_key_field_filled());
+}
+
+void MainWindow::_show_auto_status(int count, bool has_api_key) {
     if (count > 0) {
         _set_status(has_api_key ? std::string("Ready to generate")
                                 : format_prompt_count_status(count));
@@ -168,8 +173,9 @@ void MainWindow::_update_auto_status() {
     }
 }
 
-void MainWindow::_on_prompts_changed(int /*count*/) {
-    _refresh_ui(true);
+void MainWindow::_on_prompts_changed(int count) {
+    // The editor counted the very text the refresh would count again.
+    _refresh_ui(true, count);
 }
 
 void MainWindow::_on_prompts_cleared() {

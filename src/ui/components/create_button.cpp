@@ -20,6 +20,14 @@ namespace orvanta::ui {
 
 namespace {
 
+// The controller sets the button state and the status on every keystroke; a new style sheet
+// re-polishes the widget even when it is the same text, so an unchanged look is left alone.
+void restyle(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
 constexpr int STATUS_DOT_SIZE = 8;
 constexpr int STATUS_DOT_PAD_Y = 7;
 constexpr int STATUS_LABEL_GAP = 8;
@@ -162,7 +170,7 @@ void CreateButtonSection::set_status(const QString& message) {
     status_label->setText(message);
     status_label->setAccessibleName(message);
     const char* color = status_dot_color(message);
-    status_dot->setStyleSheet(dot_style(color));
+    restyle(status_dot, dot_style(color));
     status_dot->setProperty("dot_color", QString::fromLatin1(color));
     Q_EMIT status_shown(message);
 }
@@ -255,18 +263,18 @@ void CreateButtonSection::_apply_enabled_style(const char* fill) {
     // While the press is held the face shows the pressed colour even under the pointer.
     const char* hover = fill == theme::ACCENT_PRESSED ? theme::ACCENT_PRESSED : theme::ACCENT_HOVER;
     button->setEnabled(true);
-    button->setStyleSheet(
-        button_style(button->objectName(), {fill, hover, theme::TEXT_ON_ACCENT, theme::ACCENT_GLOW,
-                                            2, theme::CORNER_RADIUS_XL, theme::TEXT_ON_ACCENT}));
+    restyle(button, button_style(button->objectName(),
+                                 {fill, hover, theme::TEXT_ON_ACCENT, theme::ACCENT_GLOW, 2,
+                                  theme::CORNER_RADIUS_XL, theme::TEXT_ON_ACCENT}));
 }
 
 void CreateButtonSection::_apply_disabled_style() {
     _fill = theme::ACCENT_DISABLED;
     button->setEnabled(false);
-    button->setStyleSheet(
-        button_style(button->objectName(),
-                     {theme::ACCENT_DISABLED, theme::ACCENT_DISABLED, theme::TEXT_DISABLED,
-                      theme::BORDER_SUBTLE, 1, theme::CORNER_RADIUS_XL, theme::TEXT_DISABLED}));
+    restyle(button,
+            button_style(button->objectName(),
+                         {theme::ACCENT_DISABLED, theme::ACCENT_DISABLED, theme::TEXT_DISABLED,
+                          theme::BORDER_SUBTLE, 1, theme::CORNER_RADIUS_XL, theme::TEXT_DISABLED}));
 }
 
 void CreateButtonSection::_on_press() {
