@@ -115,4 +115,16 @@ void KeychainCredentialStore::replace_key(const std::string& key) {
     }
 }
 
+void KeychainCredentialStore::remove_key() {
+    _check_ready();
+    auto* job = new QKeychain::DeletePasswordJob(_service);
+    job->setAutoDelete(true);
+    job->setKey(_account);
+    job->setInsecureFallback(false);
+    const auto outcome = _run(job);
+    if (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound) {
+        fail(outcome->error_text);
+    }
+}
+
 }  // namespace orvanta

@@ -33,6 +33,7 @@ class KeychainCredentialStore final : public CredentialStore {
 
     std::optional<std::string> read_key() override;
     void replace_key(const std::string& key) override;
+    void remove_key() override;
 
   private:
     struct Outcome;

@@ -32,6 +32,12 @@ class CredentialStore {
     // Stores the secret, replacing any earlier one.
     // Throws CredentialStoreError when the store cannot keep it.
     virtual void replace_key(const std::string& key) = 0;
+
+    // Removes the entry; a store without one is left as it is.
+    // Throws CredentialStoreError when the store cannot be asked or cannot remove it.
+    virtual void remove_key() {
+        throw CredentialStoreError("Credential store unavailable: it cannot remove the key");
+    }
 };
 
 }  // namespace orvanta

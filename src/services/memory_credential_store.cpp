@@ -17,4 +17,11 @@ void MemoryCredentialStore::replace_key(const std::string& new_key) {
     ++writes;
 }
 
+void MemoryCredentialStore::remove_key() {
+    if (!available) {
+        throw CredentialStoreError("Credential store unavailable");
+    }
+    key.reset();
+}
+
 }  // namespace orvanta

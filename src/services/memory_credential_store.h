@@ -18,6 +18,7 @@ class MemoryCredentialStore final : public CredentialStore {
 
     std::optional<std::string> read_key() override;
     void replace_key(const std::string& new_key) override;
+    void remove_key() override;
 
     // The entry as the store holds it; nothing when no key was ever stored.
     std::optional<std::string> key;

@@ -1,0 +1,163 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/exit_codes.h"
+
+namespace orvanta::cli {
+
+namespace {
+
+constexpr const char* PROGRAM = "orvanta-cli";
+
+// A key given on the command line is visible to every user of the machine (the process list,
+// the shell history); it is refused before CLI11 could repeat it in an error message.
+bool is_key_on_command_line(const std::string& arg) {
+    for (const char* name : {"--api-key", "--key"}) {
+        const std::string option(name);
+        if (arg == option || arg.starts_with(option + "=")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A word where a command belongs that names none; CLI11 would only say that one is missing.
+std::optional<std::string> unknown_command(const std::vector<std::string>& args) {
+    const auto is_word = [](const std::string& arg) { return !arg.empty() && arg[0] != '-'; };
+    const auto unknown = [](const std::string& word, std::initializer_list<const char*> known) {
+        for (const char* name : known) {
+            if (word == name) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (args.empty() || !is_word(args[0])) {
+        return std::nullopt;
+    }
+    if (unknown(args[0], {"generate", "models", "key"})) {
+        return "Unknown command \"" + args[0] + "\". Commands: generate, models, key.";
+    }
+    if (args[0] == "key" && args.size() > 1 && is_word(args[1]) &&
+        unknown(args[1], {"set", "clear", "status"})) {
+        return "Unknown key command \"" + args[1] + "\". Key commands: set, clear, status.";
+    }
+    return std::nullopt;
+}
+
+template <class T>
+void keep_if_given(const CLI::Option* option, const T& value, std::optional<T>& target) {
+    if (option->count() > 0) {
+        target = value;
+    }
+}
+
+}  // namespace
+
+ParsedArguments parse_arguments(const std::vector<std::string>& args) {
+    ParsedArguments parsed;
+    for (const auto& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (is_key_on_command_line(arg)) {
+            parsed.error =
+                "The API key is never taken from the command line, where other users of this "
+                "machine can see it. Use --api-key-file FILE, the ORVANTA_API_KEY environment "
+                "variable or `orvanta-cli key set`.";
+            return parsed;
+        }
+    }
+
+    if (auto message = unknown_command(args)) {
+        parsed.error = std::move(message);
+        return parsed;
+    }
+
+    CLI::App app{"Image packs from a prompt file, with several requests in flight.", PROGRAM};
+    app.footer(EXIT_CODES_HELP);
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Help for every subcommand");
+
+    GenerateArguments g;
+    std::string service, model, style, aspect, project, out, key_file;
+    int variations = 0;
+    CLI::App* generate = app.add_subcommand(
+        "generate", "Generate one image pack from PROMPTS (blank-line separated, UTF-8).");
+    generate->footer(
+        std::string("The key comes from --api-key-file, else ORVANTA_API_KEY, else the "
+                    "credential store (`orvanta-cli key set`).\nUnset choices come from "
+                    "the window's saved settings, then its defaults.\n\n") +
+        EXIT_CODES_HELP);
+    generate->add_option("PROMPTS", g.prompt_file, "Prompt file; - reads standard input")
+        ->required();
+    const auto* service_opt = generate->add_option("--service", service, "Image service");
+    const auto* model_opt =
+        generate->add_option("--model", model, "Model display name (see `orvanta-cli models`)");
+    const auto* style_opt = generate->add_option("--style", style, "Style (default None)");
+    const auto* aspect_opt =
+        generate->add_option("--aspect", aspect, "Image size: 9:16, 16:9 or 1:1 (default 16:9)");
+    const auto* variations_opt =
+        generate->add_option("--variations", variations, "Images per prompt: 1, 2, 4 or 8");
+    const auto* project_opt = generate->add_option("--project", project, "Project name");
+    const auto* out_opt = generate->add_option("--out", out, "Output folder");
+    generate->add_option("--jobs", g.jobs, "Requests in flight, 1 to 16 (default 1)");
+    const auto* key_file_opt =
+        generate->add_option("--api-key-file", key_file, "File holding the API key");
+    generate->add_flag("--json", g.json, "Print the result as one JSON object");
+    generate->add_flag("--quiet", g.quiet, "No progress or log lines");
+
+    CLI::App* models = app.add_subcommand(
+        "models", "List the services, their models with ids, styles, sizes and variations.");
+    models->footer(EXIT_CODES_HELP);
+
+    CLI::App* key = app.add_subcommand("key", "Manage the API key in the credential store.");
+    key->require_subcommand(1);
+    CLI::App* key_set =
+        key->add_subcommand("set", "Store the API key read from standard input (no echo).");
+    CLI::App* key_clear = key->add_subcommand("clear", "Remove the stored API key.");
+    CLI::App* key_status = key->add_subcommand(
+        "status", "Say whether an API key is stored (exit 0), or not (exit 2); never shows it.");
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        // The help of the subcommand that asked for it.
+        parsed.help = app.help();
+        return parsed;
+    } catch (const CLI::CallForAllHelp&) {
+        parsed.help = app.help("", CLI::AppFormatMode::All);
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        parsed.error = error.what();
+        return parsed;
+    }
+
+    if (models->parsed()) {
+        parsed.command = Command::models;
+    } else if (key_set->parsed()) {
+        parsed.command = Command::key_set;
+    } else if (key_clear->parsed()) {
+        parsed.command = Command::key_clear;
+    } else if (key_status->parsed()) {
+        parsed.command = Command::key_status;
+    } else {
+        parsed.command = Command::generate;
+        keep_if_given(service_opt, service, g.service);
+        keep_if_given(model_opt, model, g.model);
+        keep_if_given(style_opt, style, g.style);
+        keep_if_given(aspect_opt, aspect, g.aspect);
+        keep_if_given(variations_opt, variations, g.variations);
+        keep_if_given(project_opt, project, g.project);
+        keep_if_given(out_opt, out, g.out);
+        keep_if_given(key_file_opt, key_file, g.api_key_file);
+        parsed.generate = std::move(g);
+    }
+    return parsed;
+}
+
+}  // namespace orvanta::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+// The command line of orvanta-cli, parsed with CLI11 into what each subcommand was asked.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta::cli {
+
+// `generate` as given; unset choices stay empty and come from the saved settings later.
+struct GenerateArguments {
+    std::string prompt_file;  // "-" for standard input
+    std::optional<std::string> service;
+    std::optional<std::string> model;
+    std::optional<std::string> style;
+    std::optional<std::string> aspect;
+    std::optional<int> variations;
+    std::optional<std::string> project;
+    std::optional<std::string> out;
+    std::optional<std::string> api_key_file;
+    int jobs = 1;
+    bool json = false;
+    bool quiet = false;
+};
+
+enum class Command { help, generate, models, key_set, key_clear, key_status };
+
+struct ParsedArguments {
+    Command command = Command::help;
+    GenerateArguments generate;
+    // For Command::help: the text to print on standard output.
+    std::string help;
+    // Set when the command line is unusable: the message for standard error.
+    std::optional<std::string> error;
+};
+
+// Never throws; bad usage comes back as `error`.
+ParsedArguments parse_arguments(const std::vector<std::string>& args);
+
+}  // namespace orvanta::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+// How a finished batch is told: the result on standard output (the pack folder's path, or one
+// JSON object) and a short summary on standard error; and the exit code it ends with.
+
+#include <ostream>
+
+#include "services/parallel_batch.h"
+
+namespace orvanta::cli {
+
+struct BatchEnd {
+    ParallelBatchOutcome outcome;
+    bool interrupted = false;
+};
+
+int exit_code_for(const BatchEnd& end);
+void write_result(std::ostream& out, const BatchEnd& end, bool json);
+void write_summary(std::ostream& err, const BatchEnd& end);
+
+}  // namespace orvanta::cli

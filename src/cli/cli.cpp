@@ -1,0 +1,39 @@
+#include "cli/cli.h"
+
+#include <ostream>
+
+#include "cli/arguments.h"
+#include "cli/exit_codes.h"
+#include "cli/generate_command.h"
+#include "cli/key_commands.h"
+#include "cli/models_command.h"
+
+namespace orvanta::cli {
+
+int run_cli(const std::vector<std::string>& args, CliStreams& streams, CliServices& services) {
+    const ParsedArguments parsed = parse_arguments(args);
+    if (parsed.error) {
+        streams.err << "orvanta-cli: " << *parsed.error
+                    << "\nRun `orvanta-cli --help` for the usage.\n";
+        return EXIT_USAGE;
+    }
+    switch (parsed.command) {
+        case Command::help:
+            streams.out << parsed.help;
+            return EXIT_ALL_SAVED;
+        case Command::models:
+            list_models(streams.out);
+            return EXIT_ALL_SAVED;
+        case Command::key_set:
+            return key_set(streams, services);
+        case Command::key_clear:
+            return key_clear(streams, services);
+        case Command::key_status:
+            return key_status(streams, services);
+        case Command::generate:
+            return generate(parsed.generate, streams, services);
+    }
+    return EXIT_USAGE;
+}
+
+}  // namespace orvanta::cli

@@ -1,0 +1,80 @@
+#pragma once
+
+// The steps one batch is made of, shared by the one-at-a-time batch of the window and the
+// batch that keeps several requests in flight: starting the pack, one image with its retries,
+// the record of an image that failed, and the end of the batch. Both batches therefore name,
+// log, retry and record in exactly the same way.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "services/file_naming.h"
+#include "services/generation_result.h"
+#include "services/image_generator.h"
+#include "services/providers/dispatch.h"
+
+namespace orvanta::batch_steps {
+
+inline constexpr int TOTAL_ATTEMPTS = MAX_GENERATION_RETRIES + 1;
+
+struct ImageRequest {
+    const ProviderRegistry& registry;
+    const PauseFunction& pause;
+    const std::string& provider;
+    const std::string& prompt;
+    const std::filesystem::path& image_path;
+    const std::string& model;
+    const std::string& aspect_ratio;
+    const std::string& style;
+    const std::string& api_key;
+    int prompt_index;
+    int variation_index;
+    const std::string& image_label;
+    const StatusCallback& on_status;
+};
+
+// Thrown out of generate_with_retries when all attempts failed with a retryable error.
+struct ImageFailed {
+    std::string error;
+};
+
+// Asks for one image, up to TOTAL_ATTEMPTS times with a pause between attempts. Throws
+// ImageFailed after the last attempt; a rejected key and any error that is not worth a retry
+// pass through at once.
+void generate_with_retries(const ImageRequest& r);
+
+// The new pack folder of a batch, with prompts.txt written and the batch's header logged.
+struct StartedPack {
+    std::string project;
+    CreatedPackFolder pack;
+};
+StartedPack start_pack(const std::vector<std::string>& prompts, const std::string& output_folder,
+                       const std::string& project_name, const std::string& provider,
+                       const std::string& model, const StatusCallback& on_status);
+
+// Logs and reports an image that failed after all attempts; returns its record.
+GenerationFailure record_failure(int prompt_index, int variation_index, const std::string& prompt,
+                                 const std::string& error, const StatusCallback& on_status);
+
+// Removes a pack folder that holds no image yet; errors are ignored, so a partly removed
+// folder can remain.
+void remove_unused_pack(const std::filesystem::path& pack_folder, int generated);
+
+// What a batch counted by its end; failures in batch order.
+struct BatchCounts {
+    int prompt_count = 0;
+    int variations = 0;
+    int total_images = 0;
+    int generated = 0;
+    int failed = 0;
+    std::vector<GenerationFailure> failures;
+};
+
+// Writes metadata.json when an image was saved, reports the final status and returns the
+// batch's summary.
+BatchGenerationResult finish_batch(const StartedPack& started, const std::string& aspect_ratio,
+                                   const std::string& style, BatchCounts counts,
+                                   const StatusCallback& on_status);
+
+}  // namespace orvanta::batch_steps
