@@ -37,11 +37,6 @@ namespace orvanta::ui {
 
 namespace {
 
-// TODO(lead): replace with the error kinds' own message accessor.
-std::string error_message(const std::exception& error) {
-    return error.what();
-}
-
 QString to_qt(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -93,7 +88,7 @@ void MainWindow::_with_settings(const char* action, const std::function<void()>&
     try {
         step();
     } catch (const std::exception& error) {
-        const std::string reason = error_message(error);
+        const std::string reason = message_of(error);
         safe_print("[Settings] Could not " + std::string(action) + ": " + reason,
                    PrintOptions{stderr});
         if (_ready && report_in_status) {
@@ -333,15 +328,15 @@ void MainWindow::_on_create_pack() {
                 w._handle_generation_success(result);
             });
         } catch (const InvalidApiKeyError& error) {
-            fail(true, error_message(error), error_message(error));
+            fail(true, message_of(error), message_of(error));
         } catch (const ProviderNotImplementedError& error) {
-            fail(false, error_message(error), error_message(error));
+            fail(false, message_of(error), message_of(error));
         } catch (const NetworkError& error) {
-            fail(false, error_message(error), error_message(error));
+            fail(false, message_of(error), message_of(error));
         } catch (const ImageGenerationError& error) {
-            fail(false, error_message(error), error_message(error));
+            fail(false, message_of(error), message_of(error));
         } catch (const std::exception& error) {
-            fail(false, "Unknown error. " + error_message(error), error_message(error));
+            fail(false, "Unknown error. " + message_of(error), message_of(error));
         } catch (...) {
             fail(false, "Unknown error. An unexpected failure ended the batch.",
                  "An unexpected failure ended the batch.");

@@ -2,6 +2,8 @@
 // checks before a batch, the status line and button through whole batches run by scripted
 // services, saves as choices are made, and edits while a batch runs.
 
+#include <stdexcept>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +87,7 @@ class ControllerTest : public QObject {
     void a_failing_first_image_is_summarised_and_the_second_saved();
     void rejected_key_returns_to_idle_at_once();
     void nothing_saved_still_completes_and_points_at_the_pack();
+    void a_failure_that_ends_the_batch_is_shown_and_the_window_idles();
     void stored_key_wins_over_typed_text();
     void auto_status_follows_prompts_and_key_field_data();
     void auto_status_follows_prompts_and_key_field();
@@ -330,6 +333,37 @@ void ControllerTest::nothing_saved_still_completes_and_points_at_the_pack() {
     QTest::mouseClick(window->settings_panel->folder_picker->open_button, Qt::LeftButton);
     QCOMPARE(harness->opener->opened, QStringList{QString::fromStdString(pack.string())});
     QTRY_VERIFY_WITH_TIMEOUT(!window->is_generating(), AFTER_HOLD_MS);
+}
+
+void ControllerTest::a_failure_that_ends_the_batch_is_shown_and_the_window_idles() {
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        QString shown;
+    } cases[] = {
+        {"no adapter for the service",
+         [] { throw orvanta::ProviderNotImplementedError("OpenRouter is not available."); },
+         QStringLiteral("OpenRouter is not available.")},
+        {"failure of no known kind", [] { throw std::logic_error("state machine broke"); },
+         QStringLiteral("Unknown error. state machine broke")},
+        {"message with a NUL kept whole",
+         [] { throw orvanta::ProviderNotImplementedError(std::string("a\0b", 3)); },
+         QString::fromStdString(std::string("a\0b", 3))},
+    };
+    for (const auto& c : cases) {
+        harness = std::make_unique<WindowHarness>();
+        harness->service =
+            std::make_shared<ScriptedService>([fail = c.fail](const AdapterCall&, int) { fail(); });
+        recorder.reset();
+        delete window;
+        open_window();
+        fill(QStringLiteral("A fox"));
+        click_create();
+        QTRY_VERIFY2(!window->is_generating(), c.name);
+        QVERIFY2(window->settings_panel->create_button->status_label->text() == c.shown, c.name);
+        QCOMPARE(button_text(), orvanta::ui::DEFAULT_TEXT);
+        QCOMPARE(window->settings_panel->create_button->progress_value(), 0.0);
+    }
 }
 
 void ControllerTest::stored_key_wins_over_typed_text() {
