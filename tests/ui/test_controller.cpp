@@ -89,6 +89,8 @@ class ControllerTest : public QObject {
     void nothing_saved_still_completes_and_points_at_the_pack();
     void a_failure_that_ends_the_batch_is_shown_and_the_window_idles();
     void stored_key_wins_over_typed_text();
+    void key_rejected_after_a_saved_image_keeps_the_pack();
+    void clear_all_disables_the_button_and_keeps_the_status();
     void auto_status_follows_prompts_and_key_field_data();
     void auto_status_follows_prompts_and_key_field();
     void choices_are_saved_as_they_are_made();
@@ -364,6 +366,38 @@ void ControllerTest::a_failure_that_ends_the_batch_is_shown_and_the_window_idles
         QCOMPARE(button_text(), orvanta::ui::DEFAULT_TEXT);
         QCOMPARE(window->settings_panel->create_button->progress_value(), 0.0);
     }
+}
+
+void ControllerTest::key_rejected_after_a_saved_image_keeps_the_pack() {
+    harness->service = std::make_shared<ScriptedService>([](const AdapterCall& call, int index) {
+        if (index > 0) {
+            throw orvanta::InvalidApiKeyError("revoked");
+        }
+        orvanta::test::write_fake_image(call);
+    });
+    open_window();
+    fill(QStringLiteral("A fox\n\nA whale\n\nA crow"));
+    click_create();
+    QTRY_VERIFY(!window->is_generating());
+    QCOMPARE(window->settings_panel->create_button->status_label->text(),
+             QString::fromUtf8("❌ Invalid API Key"));
+    const auto pack = harness->service->calls().front().output_path.parent_path();
+    QVERIFY(std::filesystem::exists(pack / "image_001.png"));
+    QVERIFY(!window->settings_panel->folder_picker->open_button->isEnabled());
+    QCOMPARE(window->settings_panel->create_button->progress_value(), 0.0);
+    QCOMPARE(harness->service->calls().size(), size_t(2));
+}
+
+void ControllerTest::clear_all_disables_the_button_and_keeps_the_status() {
+    open_window();
+    fill(QStringLiteral("A fox\n\nA whale"));
+    window->settings_panel->set_status(QStringLiteral("Output folder selected"));
+    QVERIFY(window->settings_panel->create_button->is_enabled());
+    QTest::mouseClick(window->prompt_input->clear_button, Qt::LeftButton);
+    QVERIFY(!window->settings_panel->create_button->is_enabled());
+    QVERIFY(window->prompt_input->counter_label->text().startsWith(QStringLiteral("0")));
+    QCOMPARE(window->settings_panel->create_button->status_label->text(),
+             QStringLiteral("Output folder selected"));
 }
 
 void ControllerTest::stored_key_wins_over_typed_text() {

@@ -39,6 +39,19 @@ class NoFileDialogs final : public platform::FileDialogs {
     }
 };
 
+// Answers every confirmation with `confirm` and records the errors shown.
+class AnsweringMessageDialogs final : public platform::MessageDialogs {
+  public:
+    bool answer = true;
+    QStringList errors;
+    void show_error(QWidget*, const QString&, const QString& message) override {
+        errors << message;
+    }
+    bool confirm(QWidget*, const QString&, const QString&, const QString&) override {
+        return answer;
+    }
+};
+
 class RecordingOpener final : public platform::FolderOpener {
   public:
     QStringList opened;
@@ -146,6 +159,7 @@ struct WindowHarness {
     std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
     std::shared_ptr<NoFileDialogs> dialogs = std::make_shared<NoFileDialogs>();
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<AnsweringMessageDialogs> messages = std::make_shared<AnsweringMessageDialogs>();
     std::shared_ptr<ScriptedService> service;
     std::shared_ptr<const ProviderRegistry> providers;
 
@@ -167,6 +181,7 @@ struct WindowHarness {
         result.pause = [](int) {};
         result.file_dialogs = dialogs;
         result.folder_opener = opener;
+        result.message_dialogs = messages;
         return result;
     }
 };
