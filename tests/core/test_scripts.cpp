@@ -8,8 +8,9 @@
 
 #include "support/temp_folder.h"
 
-// The two commands of the README, run from a copy of scripts/ whose package check, cmake and
-// ctest are stand-ins that only record how they were called.
+// The two commands of the README, run from a copy of scripts/ in which the build, run and test
+// scripts are real, and everything else they call (the package check, any further script,
+// cmake, ctest) is a stand-in that only records how it was called.
 
 namespace orvanta {
 namespace {
@@ -35,10 +36,19 @@ class ReadmeCommands : public testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(root_ / "scripts");
-        for (const char* script : {"build", "run", "test"}) {
-            fs::copy_file(fs::path(ORVANTA_SCRIPTS_DIR) / script, root_ / "scripts" / script);
+        for (const auto& entry : fs::directory_iterator(ORVANTA_SCRIPTS_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            if (name == "build" || name == "run" || name == "test") {
+                fs::copy_file(entry.path(), root_ / "scripts" / name);
+            } else {
+                executable(root_ / "scripts" / name, RECORDING_STUB);
+            }
         }
-        executable(root_ / "scripts" / "setup-deps", RECORDING_STUB);
+        executable(root_ / "scripts" / "test-sanitizers", RECORDING_STUB);
+        executable(root_ / "scripts" / "test-fuzz", RECORDING_STUB);
         executable(root_ / "tools" / "cmake", CMAKE_STUB);
         executable(root_ / "tools" / "ctest", RECORDING_STUB);
     }
@@ -98,12 +108,17 @@ TEST_F(ReadmeCommands, RunBuildsOnlyTheApplicationThenStartsIt) {
 
 TEST_F(ReadmeCommands, TestBuildsEverythingThenRunsTheWholeSuite) {
     const auto calls = run("test");
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[0], Words{"setup-deps"});
     EXPECT_EQ(calls[1], configure_call());
     EXPECT_EQ(without_job_count(calls[2]), (Words{"cmake", "--build", build_dir()}))
         << "every target: the application, the tests and the benchmarks";
     EXPECT_EQ(without_job_count(calls[3]), (Words{"ctest", "--output-on-failure"}));
+    // Whatever else the command runs afterwards, it builds build/ only once.
+    for (std::size_t i = 3; i < calls.size(); ++i) {
+        EXPECT_NE(without_job_count(calls[i]), (Words{"cmake", "--build", build_dir()}));
+        EXPECT_NE(calls[i], Words{"orvanta"});
+    }
 }
 
 }  // namespace
