@@ -1,6 +1,7 @@
 // orvanta-cli's `generate` (in-process, the real OpenRouter adapter over HTTPS) against the local
 // stand-in: 48 images answered after 300 ms each with --jobs 1 and --jobs 8 in the same run;
-// the per-image cost with an instant stand-in; peak memory of 500 images with --jobs 16.
+// the per-image cost with an instant stand-in beside the plain libcurl loop; peak memory of 500
+// images with --jobs 16.
 //
 //   build/bench/cli/orvanta_cli_bench
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "common/plain_curl_image.h"
 #include "services/memory_credential_store.h"
 #include "services/providers/openrouter.h"
 #include "support/stand_in_server.h"
@@ -97,8 +99,19 @@ int main() {
         instant.run(8, 1);  // warm-up
         const int images = 48;
         const double seconds = instant.run(images, 1);
-        std::fprintf(stderr, "instant stand-in, 1.1 MB images: --jobs 1 %.2f ms per image\n",
-                     seconds * 1000 / images);
+        test::TempFolder plain_out;
+        const std::string url = instant.server.url(IMAGES_PATH);
+        const std::string ca_file = instant.server.connection().extra_ca_file;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < images; ++i) {
+            bench::plain_curl_image(url, ca_file,
+                                    plain_out / ("image_" + std::to_string(i) + ".png"));
+        }
+        const double plain = Seconds(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr,
+                     "instant stand-in, 1.1 MB images: --jobs 1 %.2f ms per image, plain libcurl "
+                     "loop %.2f ms per image, %.2fx\n",
+                     seconds * 1000 / images, plain * 1000 / images, seconds / plain);
     }
     {
         Setup instant(std::chrono::milliseconds(0), 1'125'000);
