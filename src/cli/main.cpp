@@ -75,7 +75,10 @@ void sleep_seconds(int seconds) {
 // gets its grace first so that none is left cut short.
 [[noreturn]] void end_process(int code) {
     stop_file_writes(FILE_WRITE_GRACE);
-    std::fflush(nullptr);
+    // Not fflush(nullptr): that would also wait for standard input, which the main thread may
+    // hold while it waits for a line (a Ctrl+C during `key set`).
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(code);
 }
 

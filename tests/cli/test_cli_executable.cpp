@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/exit_codes.h"
@@ -194,6 +197,56 @@ TEST_F(CliExecutable, NoKeyAnywhereEndsWithCodeTwoAndWritesNothing) {
     EXPECT_TRUE(result.out.empty());
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(home_ / ".orvanta" / "settings.json"));
+}
+
+// Whether the process runs its interrupt thread: from then on SIGINT reaches the program's own
+// handling instead of ending it outright.
+bool has_second_thread(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::stoi(line.substr(8)) >= 2;
+        }
+    }
+    return false;
+}
+
+// A Ctrl+C while the program waits for input (here `key set` on an open, silent pipe) ends it
+// at once with 130, and nothing is stored.
+TEST_F(CliExecutable, InterruptWhileWaitingForInputEndsWith130) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const fs::path err_file = home_ / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::string program = ORVANTA_CLI_EXECUTABLE;
+    std::string key = "key";
+    std::string set = "set";
+    char* argv[] = {program.data(), key.data(), set.data(), nullptr};
+    std::string home = "HOME=" + home_.path().string();
+    std::string bus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home_ / "no-bus").string();
+    char* envp[] = {home.data(), bus.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    while (!has_second_thread(pid)) {
+        std::this_thread::yield();
+    }
+
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(input[1]);
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), cli::EXIT_INTERRUPTED);
+    EXPECT_EQ(test::read_bytes(err_file).find("saved"), std::string::npos);
 }
 
 }  // namespace
