@@ -1,8 +1,7 @@
 // Both clients end to end on any answer: the first byte picks the client (OpenRouter's images
 // endpoint, its chat endpoint, OpenAI), the next two the status, the rest is the raw body that
 // a local server sends back. A call returns image bytes or throws one of the client's error
-// kinds; an answer with an error status never gives an image. (An answer whose image text
-// decodes to no bytes is still returned as an image; that is reported, not checked here.)
+// kinds; an answer with an error status never gives an image, and no answer gives an empty one.
 //
 // Addresses in an answer are followed by the client (image downloads). So that a fuzzed
 // address never leaves the machine, this program resolves no name but the loopback ones and
@@ -170,9 +169,12 @@ AnswerServer* server = nullptr;
 template <typename Call>
 void expect_client_outcome(Call call, bool error_status) {
     try {
-        call();
+        const std::string image = call();
         if (error_status) {
             orvanta::fuzz::broken("an error status gave an image");
+        }
+        if (image.empty()) {
+            orvanta::fuzz::broken("an answer gave an empty image");
         }
     } catch (const orvanta::InvalidApiKeyError&) {
     } catch (const orvanta::NetworkError&) {

@@ -77,7 +77,12 @@ std::string OpenAIService::generate_image(const std::string& prompt, const std::
     if (!answer) {
         throw ImageGenerationError("Invalid response from OpenAI.");
     }
-    return _extract_image_bytes(*answer);
+    std::string bytes = _extract_image_bytes(*answer);
+    // An empty decode or download must not be saved as if it were an image.
+    if (bytes.empty()) {
+        throw ImageGenerationError("OpenAI returned no image data.");
+    }
+    return bytes;
 }
 
 std::string OpenAIService::_extract_image_bytes(const Json& answer) const {

@@ -149,7 +149,14 @@ std::string OpenRouterService::generate_image(const std::string& prompt, const s
         log_line("[OpenRouter] Invalid JSON response: " + response.text());
         throw ImageGenerationError("Invalid response from OpenRouter.");
     }
-    return chat ? _extract_chat_image_bytes(*answer) : _extract_images_api_bytes(*answer);
+    std::string bytes =
+        chat ? _extract_chat_image_bytes(*answer) : _extract_images_api_bytes(*answer);
+    // Base64 text without a single Base64 character, or an empty download, decodes to nothing:
+    // saving that would report an empty file as a generated image.
+    if (bytes.empty()) {
+        throw ImageGenerationError("Empty image data returned from OpenRouter.");
+    }
+    return bytes;
 }
 
 Json OpenRouterService::_build_chat_payload(const std::string& prompt,

@@ -219,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                    IMAGE_ERROR("Failed to decode image data.")},
         AnswerCase{"B64NotAString", R"({"data": [{"b64_json": [1]}]})",
                    IMAGE_ERROR("Failed to decode image data.")},
+        AnswerCase{"B64WithoutBase64Characters", R"({"data": [{"b64_json": "!!!"}]})",
+                   IMAGE_ERROR("OpenAI returned no image data.")},
         AnswerCase{"NotJson", "<html>ok</html>", IMAGE_ERROR("Invalid response from OpenAI.")},
         AnswerCase{"Empty", "", IMAGE_ERROR("Invalid response from OpenAI.")},
         AnswerCase{"DataEmpty", R"({"data": []})", IMAGE_ERROR("OpenAI returned no image data.")},
@@ -261,7 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                      IMAGE_ERROR("Failed to download generated image.")},
         DownloadCase{"NotFound", ScriptedAnswer::text("no", 404),
                      IMAGE_ERROR("Failed to download generated image.")},
-        DownloadCase{"NoContent", ScriptedAnswer::bytes("", 204), ok("")},
+        // An empty download is no image: saving it would count an empty file as generated.
+        DownloadCase{"NoContent", ScriptedAnswer::bytes("", 204),
+                     IMAGE_ERROR("OpenAI returned no image data.")},
         DownloadCase{"Stalled", ScriptedAnswer::stall(), TIMED_OUT},
         DownloadCase{"Dropped", ScriptedAnswer::drop_mid_body(std::string(80000, 'q')), NETWORK}),
     [](const testing::TestParamInfo<DownloadCase>& info) { return info.param.name; });
