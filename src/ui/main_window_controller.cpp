@@ -17,6 +17,7 @@
 #include "services/auth_messages.h"
 #include "services/exceptions.h"
 #include "services/image_generator.h"
+#include "services/parallel_batch.h"
 #include "services/prompt_parser.h"
 #include "services/settings.h"
 #include "text_encoding.h"
@@ -53,19 +54,6 @@ bool is_existing_folder(const QString& folder) {
     std::error_code error;
     return !folder.isEmpty() && std::filesystem::is_directory(to_std(folder), error);
 }
-
-// Everything a batch runs with, copied from the controls at the moment of the click.
-struct BatchRequest {
-    std::vector<std::string> prompts;
-    std::string folder;
-    std::string project_name;
-    std::string provider;
-    std::string model;
-    std::string api_key;
-    std::string aspect_ratio;
-    int variations = 1;
-    std::string style;
-};
 
 // Queues `step` on the UI thread's event queue. It runs in posting order, and not at all when
 // the window is gone by then. The posting goes through the application object, which outlives
@@ -259,7 +247,8 @@ void MainWindow::_on_create_pack() {
     if (_is_generating) {
         return;
     }
-    BatchRequest request;
+    // Everything the batch runs with, copied from the controls at the moment of the click.
+    BatchSpec request;
     request.prompts = parse_prompts(to_std(prompt_input->get_prompts_text()));
     if (request.prompts.empty()) {
         _set_status("Please paste at least one prompt");
@@ -279,7 +268,7 @@ void MainWindow::_on_create_pack() {
         _set_status("Please select an output folder");
         return;
     }
-    request.folder = to_std(folder);
+    request.output_folder = to_std(folder);
     request.aspect_ratio = to_std(settings_panel->aspect_ratio->get_selected());
     request.variations = settings_panel->variations->get_selected();
     request.style = to_std(settings_panel->style->get_selected());
@@ -321,7 +310,7 @@ void MainWindow::_on_create_pack() {
         };
         try {
             BatchGenerationResult result = generator->generate_batch(
-                request.prompts, request.folder, request.project_name, request.provider,
+                request.prompts, request.output_folder, request.project_name, request.provider,
                 request.model, request.api_key, request.aspect_ratio, request.variations,
                 request.style, set_status_threadsafe, set_progress_threadsafe);
             post_to_window(window, [result = std::move(result)](MainWindow& w) {
