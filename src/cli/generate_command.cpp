@@ -104,22 +104,22 @@ int generate(const GenerateArguments& args, CliStreams& streams, CliServices& se
         return EXIT_NOTHING_SAVED;
     }
 
-    BatchSpec spec;
-    spec.prompts = std::move(std::get<std::vector<std::string>>(read));
-    spec.output_folder = choices.output_folder;
-    spec.project_name = choices.project;
-    spec.provider = choices.service;
-    spec.model = choices.model;
-    spec.api_key = std::move(*api_key);
-    spec.aspect_ratio = choices.aspect;
-    spec.variations = choices.variations;
-    spec.style = choices.style;
+    BatchRequest batch;
+    batch.prompts = std::move(std::get<std::vector<std::string>>(read));
+    batch.output_folder = choices.output_folder;
+    batch.project_name = choices.project;
+    batch.provider = choices.service;
+    batch.model = choices.model;
+    batch.api_key = std::move(*api_key);
+    batch.aspect_ratio = choices.aspect;
+    batch.variations = choices.variations;
+    batch.style = choices.style;
 
     ProgressReporter progress(streams.err, streams.err_is_terminal, args.quiet, services.clock);
     if (!args.quiet) {
-        progress.message(std::to_string(spec.prompts.size() * spec.variations) + " images from " +
-                         std::to_string(spec.prompts.size()) + " prompts with " + spec.provider +
-                         " " + spec.model + ", " + std::to_string(choices.jobs) +
+        progress.message(std::to_string(batch.prompts.size() * batch.variations) + " images from " +
+                         std::to_string(batch.prompts.size()) + " prompts with " + batch.provider +
+                         " " + batch.model + ", " + std::to_string(choices.jobs) +
                          (choices.jobs == 1 ? " request" : " requests") + " at a time.");
     }
 
@@ -140,7 +140,7 @@ int generate(const GenerateArguments& args, CliStreams& streams, CliServices& se
     BatchEnd end;
     try {
         const RunningFlag running(services.batch_running);
-        end.outcome = generate_batch_parallel(*services.providers, services.pause, spec, options);
+        end.outcome = generate_batch_parallel(*services.providers, services.pause, batch, options);
     } catch (const std::filesystem::filesystem_error& error) {
         progress.finish();
         streams.err << "Cannot write the pack folder: " << error.code().message() << ": "

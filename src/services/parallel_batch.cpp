@@ -25,11 +25,11 @@ namespace {
 // Everything the request threads share. Held by a shared pointer: an abandoned batch returns
 // while its threads still run, and they must find their state alive when they end.
 struct BatchState {
-    BatchState(const ProviderRegistry& registry_in, PauseFunction pause_in, BatchSpec spec_in,
+    BatchState(const ProviderRegistry& registry_in, PauseFunction pause_in, BatchRequest batch_in,
                const ParallelBatchOptions& options)
         : registry(registry_in),
           pause(std::move(pause_in)),
-          spec(std::move(spec_in)),
+          batch(std::move(batch_in)),
           cancellation(options.cancellation),
           forward_status(options.on_status),
           on_image(options.on_image),
@@ -37,7 +37,7 @@ struct BatchState {
 
     const ProviderRegistry& registry;
     const PauseFunction pause;
-    const BatchSpec spec;
+    const BatchRequest batch;
     BatchCancellation* const cancellation;
     const StatusCallback forward_status;
     const std::function<void(const ImageEvent&, int, int)> on_image;
@@ -84,7 +84,7 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
             state.forward_status(message);
         }
     };
-    const BatchSpec& spec = state.spec;
+    const BatchRequest& batch = state.batch;
     for (;;) {
         int position = 0;
         {
@@ -94,18 +94,18 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
             }
             position = state.next_image++;
             ++state.in_flight;
-            if (position % spec.variations == 0) {
-                const int prompt_index = position / spec.variations + 1;
+            if (position % batch.variations == 0) {
+                const int prompt_index = position / batch.variations + 1;
                 safe_print("[Prompt " + std::to_string(prompt_index) + "/" +
                            std::to_string(state.prompt_count) + "] " +
-                           spec.prompts[static_cast<std::size_t>(prompt_index - 1)]);
+                           batch.prompts[static_cast<std::size_t>(prompt_index - 1)]);
             }
         }
-        const int prompt_index = position / spec.variations + 1;
-        const int variation_index = position % spec.variations + 1;
-        const std::string& prompt = spec.prompts[static_cast<std::size_t>(prompt_index - 1)];
-        const fs::path image_path =
-            variation_image_path(state.pack_folder, prompt_index, variation_index, spec.variations);
+        const int prompt_index = position / batch.variations + 1;
+        const int variation_index = position % batch.variations + 1;
+        const std::string& prompt = batch.prompts[static_cast<std::size_t>(prompt_index - 1)];
+        const fs::path image_path = variation_image_path(state.pack_folder, prompt_index,
+                                                         variation_index, batch.variations);
         const std::string image_label =
             "image " + std::to_string(position + 1) + "/" + std::to_string(state.total_images);
         status("Generating images...");
@@ -114,9 +114,9 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
         bool rejected = false;
         std::exception_ptr fatal;
         try {
-            generate_with_retries(ImageRequest{state.registry, state.pause, spec.provider, prompt,
-                                               image_path, spec.model, spec.aspect_ratio,
-                                               spec.style, spec.api_key, prompt_index,
+            generate_with_retries(ImageRequest{state.registry, state.pause, batch.provider, prompt,
+                                               image_path, batch.model, batch.aspect_ratio,
+                                               batch.style, batch.api_key, prompt_index,
                                                variation_index, image_label, status});
             event.saved = true;
         } catch (const ImageFailed& failure) {
@@ -166,21 +166,21 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
 }  // namespace
 
 ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, PauseFunction pause,
-                                             const BatchSpec& spec,
+                                             const BatchRequest& batch,
                                              const ParallelBatchOptions& options) {
     ParallelBatchOutcome outcome;
-    outcome.result.variations = spec.variations;
-    if (spec.prompts.empty()) {
+    outcome.result.variations = batch.variations;
+    if (batch.prompts.empty()) {
         return outcome;
     }
-    auto state = std::make_shared<BatchState>(registry, std::move(pause), spec, options);
+    auto state = std::make_shared<BatchState>(registry, std::move(pause), batch, options);
     const StatusCallback status = [&state](const std::string& message) { state->status(message); };
-    state->prompt_count = static_cast<int>(spec.prompts.size());
-    state->total_images = state->prompt_count * spec.variations;
+    state->prompt_count = static_cast<int>(batch.prompts.size());
+    state->total_images = state->prompt_count * batch.variations;
     state->failures.resize(static_cast<std::size_t>(state->total_images));
 
-    const StartedPack started = start_pack(spec.prompts, spec.output_folder, spec.project_name,
-                                           spec.provider, spec.model, status);
+    const StartedPack started = start_pack(batch.prompts, batch.output_folder, batch.project_name,
+                                           batch.provider, batch.model, status);
     state->pack_folder = started.pack.path;
 
     if (state->cancellation != nullptr) {
@@ -212,7 +212,7 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
         outcome.abandoned = state->running > 0;
         state->abandoned = outcome.abandoned;
         counts.prompt_count = state->prompt_count;
-        counts.variations = spec.variations;
+        counts.variations = batch.variations;
         counts.total_images = state->total_images;
         counts.generated = state->generated;
         counts.failed = state->failed;
@@ -259,7 +259,7 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
         return outcome;
     }
     outcome.result =
-        finish_batch(started, spec.aspect_ratio, spec.style, std::move(counts), forward);
+        finish_batch(started, batch.aspect_ratio, batch.style, std::move(counts), forward);
     if (outcome.key_rejected) {
         forward(INVALID_API_KEY_STATUS);
     }

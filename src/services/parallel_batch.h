@@ -19,7 +19,7 @@ namespace orvanta {
 
 inline constexpr int MAX_PARALLEL_JOBS = 16;
 
-struct BatchSpec {
+struct BatchRequest {
     std::vector<std::string> prompts;
     std::string output_folder;
     std::string project_name;
@@ -72,7 +72,7 @@ struct ParallelBatchOutcome {
 // have finished. `registry` must outlive every request thread, which an abandoned batch leaves
 // running.
 ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, PauseFunction pause,
-                                             const BatchSpec& spec,
+                                             const BatchRequest& batch,
                                              const ParallelBatchOptions& options);
 
 }  // namespace orvanta

@@ -248,7 +248,7 @@ void MainWindow::_on_create_pack() {
         return;
     }
     // Everything the batch runs with, copied from the controls at the moment of the click.
-    BatchSpec request;
+    BatchRequest request;
     request.prompts = parse_prompts(to_std(prompt_input->get_prompts_text()));
     if (request.prompts.empty()) {
         _set_status("Please paste at least one prompt");

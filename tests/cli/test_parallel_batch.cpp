@@ -23,20 +23,20 @@ class ParallelBatch : public testing::Test {
   protected:
     ParallelBatchOutcome run(int prompt_count, int variations, int jobs,
                              ParallelBatchOptions options = {}) {
-        BatchSpec spec;
-        spec.prompts = RoutedStandIn::prompts(prompt_count);
+        BatchRequest batch;
+        batch.prompts = RoutedStandIn::prompts(prompt_count);
         outputs_.push_back(std::make_unique<test::TempFolder>());
-        spec.output_folder = outputs_.back()->path().string();
-        spec.project_name = "Demo";
-        spec.provider = "OpenRouter";
-        spec.model = test::ROUTED_MODEL;
-        spec.api_key = "sk-parallel";
-        spec.aspect_ratio = "1:1";
-        spec.variations = variations;
-        spec.style = "None";
+        batch.output_folder = outputs_.back()->path().string();
+        batch.project_name = "Demo";
+        batch.provider = "OpenRouter";
+        batch.model = test::ROUTED_MODEL;
+        batch.api_key = "sk-parallel";
+        batch.aspect_ratio = "1:1";
+        batch.variations = variations;
+        batch.style = "None";
         options.jobs = jobs;
         return generate_batch_parallel(
-            routed_.registry, [this](int seconds) { pauses_.push_back(seconds); }, spec, options);
+            routed_.registry, [this](int seconds) { pauses_.push_back(seconds); }, batch, options);
     }
 
     std::vector<std::unique_ptr<test::TempFolder>> outputs_;
