@@ -68,7 +68,14 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     _refresh_ui(true);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // A window deleted while still on screen is hidden here, while it is whole: hiding moves
+    // the keyboard focus away, and a field that loses it reports its text to this window's
+    // handlers. Left to the base destructor, that report would reach a half-destroyed window.
+    if (isVisible()) {
+        hide();
+    }
+}
 
 void MainWindow::_build_panels() {
     SettingsPanelCallbacks callbacks;

@@ -119,6 +119,10 @@ TEST_F(ReadmeCommands, TestBuildsEverythingThenRunsTheWholeSuite) {
         EXPECT_NE(without_job_count(calls[i]), (Words{"cmake", "--build", build_dir()}));
         EXPECT_NE(calls[i], Words{"orvanta"});
     }
+    // The sanitizer build and the fuzz runs follow the suite, in that order.
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[4], Words{"test-sanitizers"});
+    EXPECT_EQ(calls[5], Words{"test-fuzz"});
 }
 
 }  // namespace

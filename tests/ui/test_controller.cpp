@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ class ControllerTest : public QObject {
     void edits_during_a_batch_are_kept_for_the_next_one();
     void settings_write_failure_is_reported_and_the_window_goes_on();
     void closing_during_a_batch_drops_the_workers_later_news();
+    void deleting_a_shown_window_keeps_the_focused_fields_text();
 
   private:
     MainWindow* open_window();
@@ -583,6 +585,23 @@ void ControllerTest::closing_during_a_batch_drops_the_workers_later_news() {
     const auto calls = harness->service->calls();
     QCOMPARE(calls.size(), size_t(2));
     QVERIFY(std::filesystem::exists(calls[0].output_path.parent_path() / "metadata.json"));
+}
+
+void ControllerTest::deleting_a_shown_window_keeps_the_focused_fields_text() {
+    open_window();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto* entry = window->settings_panel->project_name->entry;
+    entry->setFocus();
+    QTRY_VERIFY(entry->hasFocus());
+    // Set without a key, so only losing the focus reports it.
+    entry->setText(QStringLiteral("Autumn"));
+    QVERIFY(!std::filesystem::exists(harness->settings_file()));
+
+    recorder.reset();
+    delete window;
+    window = nullptr;
+    JSON_EQ(read_settings(*harness)["project_name"], Json("Autumn"));
 }
 
 QTEST_MAIN(ControllerTest)
