@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Launch-to-first-paint time and peak memory of the real window, beside a bare Qt window built
-# the same way, measured as whole processes (/usr/bin/time -v) in the same run under one Xvfb.
+# Launch-to-first-paint time and peak memory of the real window, beside a bare Qt window and a
+# bare window with a little text, built the same way and measured as whole processes
+# (/usr/bin/time -v) in the same run under one Xvfb.
+#
+# Like a desktop session, the run has a session bus with an unlocked keyring daemon of its own
+# (in a throw-away HOME), so the window's read of the stored key costs what it costs there.
+# Each program runs twice per round: once ending right after its first paint (the time), once
+# ending 1 s later, idle, after any work deferred past the first frame (the idle peak memory).
 #
 #   bench/window_startup.sh [BUILD_DIR] [RUNS]     (defaults: build, 15)
 set -euo pipefail
@@ -9,42 +15,59 @@ build="${1:-$root/build}"
 runs="${2:-15}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target orvanta_first_paint bare_window_first_paint >/dev/null
+cmake --build "$build" --target orvanta_first_paint bare_window_first_paint \
+  text_window_first_paint >/dev/null
 
-real_bin="$build/bench/window/orvanta_first_paint"
-bare_bin="$build/bench/window/bare_window_first_paint"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+mkdir -p "$out/home" "$out/run" "$out/times"
+chmod 700 "$out/run"
 
-# One display for all runs; the programs alternate so that both see the same machine load.
-xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
+export HOME="$out/home" XDG_RUNTIME_DIR="$out/run" QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
+
+# One display and one session for all runs; the programs alternate so that all see the same
+# machine load. The first round only warms caches and creates the settings folder.
+xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- bash -c '
   set -e
-  for i in $(seq 1 "$1"); do
-    for prog in real bare; do
-      bin="$2"; [ "$prog" = bare ] && bin="$3"
-      QT_QPA_PLATFORM=xcb /usr/bin/time -v -o "$4/$prog.$i.time" "$bin" >/dev/null 2>&1
+  printf %s bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  bins=(real:$2 bare:$3 text:$4)
+  for i in $(seq 0 "$1"); do
+    for entry in "${bins[@]}"; do
+      prog=${entry%%:*} bin=${entry#*:}
+      /usr/bin/time -v -o "$5/$prog.paint.$i" "$bin" >/dev/null 2>&1
+      ORVANTA_BENCH_IDLE_MS=1000 /usr/bin/time -v -o "$5/$prog.idle.$i" "$bin" >/dev/null 2>&1
     done
-  done' _ "$runs" "$real_bin" "$bare_bin" "$out"
-
-# Elapsed "m:ss.cc" in seconds and max RSS in KiB, one line per run.
-collect() {
-  for f in "$out/$1".*.time; do
-    awk -F': ' '
-      /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i] }
-      /Maximum resident set size/ { rss = $2 }
-      END { printf "%.3f %d\n", s, rss }' "$f"
   done
-}
-median() { sort -n | awk '{ a[NR] = $1 } END { m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; print m }'; }
+  rm -f "$5"/*.0' _ "$runs" "$build/bench/window/orvanta_first_paint" \
+  "$build/bench/window/bare_window_first_paint" "$build/bench/window/text_window_first_paint" \
+  "$out/times" 2>/dev/null
 
-real_ms=$(collect real | awk '{ print $1 * 1000 }' | median)
-bare_ms=$(collect bare | awk '{ print $1 * 1000 }' | median)
-real_kb=$(collect real | awk '{ print $2 }' | median)
-bare_kb=$(collect bare | awk '{ print $2 }' | median)
+# Elapsed "m:ss.cc" in ms, or max RSS in KiB, one line per run of PROGRAM.PASS.
+elapsed_ms() {
+  cat "$out/times/$1".* | awk -F': ' '/Elapsed \(wall clock\)/ {
+    n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s * 1000 }'
+}
+rss_kb() { cat "$out/times/$1".* | awk -F': ' '/Maximum resident set size/ { print $2 }'; }
+median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+declare -A paint_ms paint_kb idle_kb
+for prog in real bare text; do
+  paint_ms[$prog]=$(elapsed_ms "$prog.paint" | median)
+  paint_kb[$prog]=$(rss_kb "$prog.paint" | median)
+  idle_kb[$prog]=$(rss_kb "$prog.idle" | median)
+done
 
 printf 'runs each: %s (medians)\n' "$runs"
-printf '%-22s %10s %14s\n' program "first paint" "peak RSS"
-printf '%-22s %8.0f ms %10.1f MiB\n' orvanta "$real_ms" "$(awk -v k="$real_kb" 'BEGIN { print k / 1024 }')"
-printf '%-22s %8.0f ms %10.1f MiB\n' "bare Qt window" "$bare_ms" "$(awk -v k="$bare_kb" 'BEGIN { print k / 1024 }')"
-awk -v a="$real_ms" -v b="$bare_ms" -v c="$real_kb" -v d="$bare_kb" \
-  'BEGIN { printf "ratio orvanta / bare:  time %.2fx, memory %.2fx\n", a / b, c / d }'
+printf '%-26s %12s %16s %16s\n' program "first paint" "RSS at paint" "idle peak RSS"
+for prog in real bare text; do
+  case $prog in real) name=orvanta ;; bare) name="bare Qt window" ;; text) name="bare window with text" ;; esac
+  printf '%-26s %9.0f ms %12.1f MiB %12.1f MiB\n' "$name" "${paint_ms[$prog]}" \
+    "$(awk -v k="${paint_kb[$prog]}" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v k="${idle_kb[$prog]}" 'BEGIN { print k / 1024 }')"
+done
+for base in bare text; do
+  awk -v a="${paint_ms[real]}" -v b="${paint_ms[$base]}" -v c="${idle_kb[real]}" \
+    -v d="${idle_kb[$base]}" -v name="$base" \
+    'BEGIN { printf "ratio orvanta / %s: first paint %.2fx, idle peak memory %.2fx\n", name, a / b, c / d }'
+done

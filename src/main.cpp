@@ -11,8 +11,9 @@
 int main(int argc, char** argv) {
     // Before anything else may print: every console line goes out as UTF-8.
     orvanta::configure_utf8();
-    // libcurl's global state must be set up once, before any thread exists.
-    orvanta::http_global_init();
+    // libcurl's global state is set up at the first request, or here, before any thread
+    // exists, when this libcurl cannot do that safely later.
+    orvanta::http_prepare_before_threads();
 #ifdef SIGPIPE
     // A log line written to a closed pipe must not end the program.
     std::signal(SIGPIPE, SIG_IGN);

@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <curl/curl.h>
-
 #include "app.h"
 #include "first_paint_exit.h"
+#include "services/http_client.h"
 #include "text_encoding.h"
 
 int main(int argc, char** argv) {
     orvanta::configure_utf8();
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    orvanta::http_prepare_before_threads();
     auto* app = new orvanta::OrvantaApp(argc, argv);
     FirstPaintExit hook;
     QCoreApplication::instance()->installEventFilter(&hook);

@@ -252,6 +252,15 @@ void http_global_init() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+void http_prepare_before_threads() {
+#ifdef CURL_VERSION_THREADSAFE
+    if ((curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_THREADSAFE) != 0) {
+        return;
+    }
+#endif
+    http_global_init();
+}
+
 HttpClient::HttpClient(std::chrono::milliseconds time_limit, std::string extra_ca_file)
     : time_limit_(time_limit), extra_ca_file_(std::move(extra_ca_file)) {}
 

@@ -67,8 +67,13 @@ struct HttpResponse {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // Initialises libcurl for the whole process. Safe to call any number of times from any thread;
-// main() calls it before starting threads, and the client calls it before every request.
+// the client calls it before every request.
 void http_global_init();
+
+// For main(), before any thread starts: initialises libcurl now only when this libcurl's
+// initialisation is not thread-safe. Otherwise the first request does it, which keeps the TLS
+// library's set-up (a few MB) out of a process that has not sent a request yet.
+void http_prepare_before_threads();
 
 class HttpClient {
   public:

@@ -3,6 +3,9 @@
 namespace orvanta {
 
 std::optional<std::string> MemoryCredentialStore::read_key() {
+    if (on_read) {
+        on_read();
+    }
     if (!available) {
         throw CredentialStoreError("Credential store unavailable");
     }

@@ -3,6 +3,7 @@
 // A credential store that lives in memory: the stand-in for tests, and a way to model a
 // desktop without any credential store (set `available` to false).
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,8 @@ class MemoryCredentialStore final : public CredentialStore {
     bool available = true;
     // Successful replace_key calls so far.
     int writes = 0;
+    // Called at the start of every read, for observers that need to know when it happens.
+    std::function<void()> on_read;
 };
 
 }  // namespace orvanta

@@ -21,6 +21,7 @@ namespace orvanta::ui {
 namespace {
 
 constexpr int BODY_REPOLL_MS = 10;
+constexpr int STORED_KEY_FALLBACK_MS = 250;
 
 QTimer* single_shot_timer(QObject* owner, const char* name, int interval_ms) {
     auto* timer = new QTimer(owner);
@@ -50,6 +51,8 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     _geometry_restored = false;
     _geometry_save_job = single_shot_timer(this, "geometry_save_job", GEOMETRY_SAVE_DELAY_MS);
     connect(_geometry_save_job, &QTimer::timeout, this, [this] { _save_placement_quietly(); });
+    _stored_key_fallback = single_shot_timer(this, "stored_key_fallback", STORED_KEY_FALLBACK_MS);
+    connect(_stored_key_fallback, &QTimer::timeout, this, [this] { _request_stored_api_key(); });
     _completion_hold = single_shot_timer(this, "completion_hold", COMPLETION_HOLD_MS);
     connect(_completion_hold, &QTimer::timeout, this, [this] { _finalize_generation(); });
 
@@ -62,7 +65,8 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     _ready = true;
 
     // The window's own moves and resizes are watched from here on (eventFilter); the saved
-    // placement is applied on the event loop's first turn, after construction.
+    // placement is applied on the event loop's first turn, after construction. The stored key
+    // is read once the window has painted (eventFilter).
     QTimer::singleShot(0, this, [this] { _apply_startup_geometry(); });
 
     _refresh_ui(true);
@@ -191,6 +195,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
         _schedule_geometry_save(watched);
+    }
+    if (watched == this && !_stored_key_requested) {
+        if (event->type() == QEvent::Paint) {
+            _request_stored_api_key();
+        } else if (event->type() == QEvent::Show) {
+            _stored_key_fallback->start();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

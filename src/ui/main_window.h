@@ -58,10 +58,16 @@ class MainWindow : public QMainWindow {
 
     // True from the start of a batch until the window is back to idle.
     bool is_generating() const { return _is_generating; }
+    // True once the credential store has been asked for the stored key (shortly after the
+    // first paint), whatever it answered.
+    bool is_stored_key_loaded() const { return _stored_key_loaded; }
 
   Q_SIGNALS:
     // Emitted after each save of the placement, for observers such as tests.
     void geometry_saved();
+    // Emitted once the stored key has been read into the key field (or found missing, or the
+    // store failed).
+    void stored_key_loaded();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +85,10 @@ class MainWindow : public QMainWindow {
 
     // The controller.
     void _load_settings();
+    // The keyring may be slow (a round trip to another process, an unlock prompt): the stored
+    // key is read after the window's first paint, so the window appears without waiting.
+    void _request_stored_api_key();
+    void _load_stored_api_key();
     // known_count: the prompt count when the caller has just taken it from the editor.
     void _refresh_ui(bool update_status = true, std::optional<int> known_count = std::nullopt);
     void _update_auto_status();
@@ -127,6 +137,11 @@ class MainWindow : public QMainWindow {
     std::thread::id _generation_thread;
     bool _is_generating = false;
     bool _ready = false;
+    bool _stored_key_requested = false;
+    bool _stored_key_loaded = false;
+    // Asks for the stored key when a shown window has not been painted this long after
+    // showing (minimised, or on a platform that paints late).
+    QTimer* _stored_key_fallback = nullptr;
 
     // Re-polls the column rule while the body has no width yet.
     QTimer* _body_repoll = nullptr;

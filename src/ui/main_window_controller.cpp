@@ -90,12 +90,6 @@ void MainWindow::_set_status(const std::string& message) {
 }
 
 void MainWindow::_load_settings() {
-    _with_settings("load the API key", [this] {
-        const std::string key = settings->load_api_key();
-        if (!key.empty()) {
-            settings_panel->api_key->set_api_key(to_qt(key));
-        }
-    });
     _with_settings("load the output folder", [this] {
         const std::string folder = settings->load_output_folder();
         if (!folder.empty()) {
@@ -118,6 +112,27 @@ void MainWindow::_load_settings() {
         settings_panel->update_models_for_provider(to_qt(provider),
                                                    to_qt(settings->load_ai_model(provider)));
     });
+}
+
+void MainWindow::_request_stored_api_key() {
+    if (_stored_key_requested) {
+        return;
+    }
+    _stored_key_requested = true;
+    // Queued, so that whatever asked (the first paint) completes before the keyring is asked.
+    QTimer::singleShot(0, this, [this] { _load_stored_api_key(); });
+}
+
+void MainWindow::_load_stored_api_key() {
+    _with_settings("load the API key", [this] {
+        const std::string key = settings->load_api_key();
+        // A key the user has typed meanwhile is theirs; the stored one still wins at "Create".
+        if (!key.empty() && settings_panel->api_key->get_api_key().isEmpty()) {
+            settings_panel->api_key->set_api_key(to_qt(key));
+        }
+    });
+    _stored_key_loaded = true;
+    Q_EMIT stored_key_loaded();
 }
 
 int MainWindow::_prompt_count() const {

@@ -101,6 +101,8 @@ class ControllerTest : public QObject {
     void settings_write_failure_is_reported_and_the_window_goes_on();
     void closing_during_a_batch_drops_the_workers_later_news();
     void deleting_a_shown_window_keeps_the_focused_fields_text();
+    void stored_key_is_read_after_the_first_paint();
+    void a_key_typed_before_the_stored_one_arrives_is_kept();
 
   private:
     MainWindow* open_window();
@@ -174,6 +176,7 @@ void ControllerTest::start_up_loads_saved_choices_into_the_controls() {
     harness->credentials->key = "sk-stored";
 
     open_window();
+    QTRY_VERIFY(window->is_stored_key_loaded());
     auto* panel = window->settings_panel;
     QCOMPARE(panel->folder_picker->get_folder(), QString::fromStdString(folder.string()));
     QCOMPARE(panel->project_name->get_project_name(), QStringLiteral("Autumn"));
@@ -602,6 +605,49 @@ void ControllerTest::deleting_a_shown_window_keeps_the_focused_fields_text() {
     delete window;
     window = nullptr;
     JSON_EQ(read_settings(*harness)["project_name"], Json("Autumn"));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+void ControllerTest::stored_key_is_read_after_the_first_paint() {
+    harness->credentials->key = "sk-stored";
+    PaintCounter counter;
+    int paints_when_read = -1;
+    harness->credentials->on_read = [&] { paints_when_read = counter.paints; };
+    window = new MainWindow(harness->services());
+    window->installEventFilter(&counter);
+    recorder = std::make_unique<StatusRecorder>(window->settings_panel->create_button);
+    QSignalSpy loaded(window, &MainWindow::stored_key_loaded);
+    window->show();
+    QCOMPARE(paints_when_read, -1);
+
+    QTRY_COMPARE(loaded.count(), 1);
+    QVERIFY2(paints_when_read >= 1, "the keyring was asked before the window painted");
+    QCOMPARE(window->settings_panel->api_key->get_api_key(), QStringLiteral("sk-stored"));
+    QCOMPARE(window->settings_panel->create_button->status_label->text(), QStringLiteral("Ready"));
+    // Asked once only, however often the window paints afterwards.
+    window->update();
+    QTRY_VERIFY(counter.paints > paints_when_read);
+    QCoreApplication::processEvents();
+    QCOMPARE(loaded.count(), 1);
+}
+
+void ControllerTest::a_key_typed_before_the_stored_one_arrives_is_kept() {
+    harness->credentials->key = "sk-stored";
+    open_window();
+    window->settings_panel->api_key->set_api_key(QStringLiteral("sk-typed"));
+    QTRY_VERIFY(window->is_stored_key_loaded());
+    QCOMPARE(window->settings_panel->api_key->get_api_key(), QStringLiteral("sk-typed"));
 }
 
 QTEST_MAIN(ControllerTest)
