@@ -28,20 +28,26 @@ unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESS
 
 # One display and one session for all runs; the programs alternate so that all see the same
 # machine load. The first round only warms caches and creates the settings folder.
-xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- bash -c '
+if ! xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- bash -c '
   set -e
   printf %s bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null
   bins=(real:$2 bare:$3 text:$4)
   for i in $(seq 0 "$1"); do
     for entry in "${bins[@]}"; do
       prog=${entry%%:*} bin=${entry#*:}
-      /usr/bin/time -v -o "$5/$prog.paint.$i" "$bin" >/dev/null 2>&1
-      ORVANTA_BENCH_IDLE_MS=1000 /usr/bin/time -v -o "$5/$prog.idle.$i" "$bin" >/dev/null 2>&1
+      /usr/bin/time -v -o "$5/$prog.paint.$i" "$bin" >/dev/null 2>&1 ||
+        { echo "$prog (first paint, round $i) failed" >&2; exit 1; }
+      ORVANTA_BENCH_IDLE_MS=1000 /usr/bin/time -v -o "$5/$prog.idle.$i" "$bin" >/dev/null 2>&1 ||
+        { echo "$prog (idle, round $i) failed" >&2; exit 1; }
     done
   done
   rm -f "$5"/*.0' _ "$runs" "$build/bench/window/orvanta_first_paint" \
   "$build/bench/window/bare_window_first_paint" "$build/bench/window/text_window_first_paint" \
-  "$out/times" 2>/dev/null
+  "$out/times" 2>"$out/session.log"; then
+  cat "$out/session.log" >&2
+  echo "a measured run failed" >&2
+  exit 1
+fi
 
 # Elapsed "m:ss.cc" in ms, or max RSS in KiB, one line per run of PROGRAM.PASS.
 elapsed_ms() {
