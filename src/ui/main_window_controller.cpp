@@ -124,13 +124,18 @@ void MainWindow::_request_stored_api_key() {
 }
 
 void MainWindow::_load_stored_api_key() {
-    _with_settings("load the API key", [this] {
-        const std::string key = settings->load_api_key();
-        // A key the user has typed meanwhile is theirs; the stored one still wins at "Create".
-        if (!key.empty() && settings_panel->api_key->get_api_key().isEmpty()) {
-            settings_panel->api_key->set_api_key(to_qt(key));
-        }
-    });
+    // Part of loading the settings: a failure goes to the console like the other loads.
+    _with_settings(
+        "load the API key",
+        [this] {
+            const std::string key = settings->load_api_key();
+            // A key the user has typed meanwhile is theirs; the stored one still wins at
+            // "Create".
+            if (!key.empty() && settings_panel->api_key->get_api_key().isEmpty()) {
+                settings_panel->api_key->set_api_key(to_qt(key));
+            }
+        },
+        false);
     _stored_key_loaded = true;
     Q_EMIT stored_key_loaded();
 }
