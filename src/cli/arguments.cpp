@@ -38,8 +38,8 @@ std::optional<std::string> unknown_command(const std::vector<std::string>& args)
     if (args.empty() || !is_word(args[0])) {
         return std::nullopt;
     }
-    if (unknown(args[0], {"generate", "models", "key"})) {
-        return "Unknown command \"" + args[0] + "\". Commands: generate, models, key.";
+    if (unknown(args[0], {"generate", "resume", "models", "key"})) {
+        return "Unknown command \"" + args[0] + "\". Commands: generate, resume, models, key.";
     }
     if (args[0] == "key" && args.size() > 1 && is_word(args[1]) &&
         unknown(args[1], {"set", "clear", "status"})) {
@@ -54,6 +54,50 @@ void keep_if_given(const CLI::Option* option, const T& value, std::optional<T>& 
         target = value;
     }
 }
+
+// What `generate` and `resume` share: the batch's choices and how it runs. CLI11 fills the
+// plain values; only those given on the command line end up in the arguments.
+struct SharedOptions {
+    std::string service, model, style, aspect, key_file;
+    int variations = 0;
+    const CLI::Option* service_opt = nullptr;
+    const CLI::Option* model_opt = nullptr;
+    const CLI::Option* style_opt = nullptr;
+    const CLI::Option* aspect_opt = nullptr;
+    const CLI::Option* variations_opt = nullptr;
+    const CLI::Option* key_file_opt = nullptr;
+
+    void add_choices(CLI::App* command) {
+        service_opt = command->add_option("--service", service, "Image service");
+        model_opt =
+            command->add_option("--model", model, "Model display name (see `orvanta-cli models`)");
+        style_opt = command->add_option("--style", style, "Style (default None)");
+        aspect_opt =
+            command->add_option("--aspect", aspect, "Image size: 9:16, 16:9 or 1:1 (default 16:9)");
+        variations_opt =
+            command->add_option("--variations", variations, "Images per prompt: 1, 2, 4 or 8");
+    }
+
+    void add_run_options(CLI::App* command, GenerateArguments& g) {
+        command->add_option("--jobs", g.jobs, "Requests in flight, 1 to 16 (default 1)");
+        key_file_opt = command->add_option("--api-key-file", key_file, "File holding the API key");
+        command->add_flag("--json", g.json, "Print the result as one JSON object");
+        command->add_flag("--quiet", g.quiet, "No progress or log lines");
+    }
+
+    void keep_given(GenerateArguments& g) const {
+        keep_if_given(service_opt, service, g.service);
+        keep_if_given(model_opt, model, g.model);
+        keep_if_given(style_opt, style, g.style);
+        keep_if_given(aspect_opt, aspect, g.aspect);
+        keep_if_given(variations_opt, variations, g.variations);
+        keep_if_given(key_file_opt, key_file, g.api_key_file);
+    }
+};
+
+constexpr const char* KEY_SOURCES_HELP =
+    "The key comes from --api-key-file, else ORVANTA_API_KEY, else the credential store "
+    "(`orvanta-cli key set`).\n";
 
 }  // namespace
 
@@ -83,36 +127,43 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     app.set_help_all_flag("--help-all", "Help for every subcommand");
 
     GenerateArguments g;
-    std::string service, model, style, aspect, project, out, key_file;
-    int variations = 0;
+    SharedOptions generate_options;
+    std::string project, out;
     CLI::App* generate = app.add_subcommand(
         "generate", "Generate one image pack from PROMPTS (blank-line separated, UTF-8).");
-    generate->footer(
-        std::string("The key comes from --api-key-file, else ORVANTA_API_KEY, else the "
-                    "credential store (`orvanta-cli key set`).\nUnset choices come from "
-                    "the window's saved settings, then its defaults.\n\n") +
-        EXIT_CODES_HELP);
+    generate->footer(std::string(KEY_SOURCES_HELP) +
+                     "Unset choices come from the window's saved settings, then its defaults.\n\n" +
+                     EXIT_CODES_HELP);
     generate->add_option("PROMPTS", g.prompt_file, "Prompt file; - reads standard input")
         ->required();
-    const auto* service_opt = generate->add_option("--service", service, "Image service");
-    const auto* model_opt =
-        generate->add_option("--model", model, "Model display name (see `orvanta-cli models`)");
-    const auto* style_opt = generate->add_option("--style", style, "Style (default None)");
-    const auto* aspect_opt =
-        generate->add_option("--aspect", aspect, "Image size: 9:16, 16:9 or 1:1 (default 16:9)");
-    const auto* variations_opt =
-        generate->add_option("--variations", variations, "Images per prompt: 1, 2, 4 or 8");
+    generate_options.add_choices(generate);
     const auto* project_opt = generate->add_option("--project", project, "Project name");
     const auto* out_opt = generate->add_option("--out", out, "Output folder");
-    generate->add_option("--jobs", g.jobs, "Requests in flight, 1 to 16 (default 1)");
-    const auto* key_file_opt =
-        generate->add_option("--api-key-file", key_file, "File holding the API key");
-    generate->add_flag("--json", g.json, "Print the result as one JSON object");
-    generate->add_flag("--quiet", g.quiet, "No progress or log lines");
+    generate_options.add_run_options(generate, g);
+
+    ResumeArguments r;
+    SharedOptions resume_options;
+    CLI::App* resume = app.add_subcommand(
+        "resume", "Finish PACK: request only its images that are missing or cut short.");
+    resume->footer(
+        std::string(
+            "The pack keeps its prompts, project, date and time. With its metadata.json it keeps "
+            "its size, style\nand variations too (options that differ are refused); without it, "
+            "give the ones it was made with.\n") +
+        KEY_SOURCES_HELP +
+        "Unset service and model come from the window's saved settings, then its defaults.\n\n" +
+        EXIT_CODES_HELP);
+    resume->add_option("PACK", r.pack_folder, "The pack folder")->required();
+    resume_options.add_choices(resume);
+    resume_options.add_run_options(resume, r.options);
 
     CLI::App* models = app.add_subcommand(
         "models", "List the services, their models with ids, styles, sizes and variations.");
-    models->footer(EXIT_CODES_HELP);
+    models->add_flag("--json", parsed.models_json,
+                     "Print the models only, as a JSON array of {service, name, id, endpoint, "
+                     "source}");
+    models->footer(std::string("Models of your own: ~/.orvanta/models.json.\n\n") +
+                   EXIT_CODES_HELP);
 
     CLI::App* key = app.add_subcommand("key", "Manage the API key in the credential store.");
     key->require_subcommand(1);
@@ -145,16 +196,15 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
         parsed.command = Command::key_clear;
     } else if (key_status->parsed()) {
         parsed.command = Command::key_status;
+    } else if (resume->parsed()) {
+        parsed.command = Command::resume;
+        resume_options.keep_given(r.options);
+        parsed.resume = std::move(r);
     } else {
         parsed.command = Command::generate;
-        keep_if_given(service_opt, service, g.service);
-        keep_if_given(model_opt, model, g.model);
-        keep_if_given(style_opt, style, g.style);
-        keep_if_given(aspect_opt, aspect, g.aspect);
-        keep_if_given(variations_opt, variations, g.variations);
+        generate_options.keep_given(g);
         keep_if_given(project_opt, project, g.project);
         keep_if_given(out_opt, out, g.out);
-        keep_if_given(key_file_opt, key_file, g.api_key_file);
         parsed.generate = std::move(g);
     }
     return parsed;

@@ -24,11 +24,21 @@ struct GenerateArguments {
     bool quiet = false;
 };
 
-enum class Command { help, generate, models, key_set, key_clear, key_status };
+// `resume` as given: the pack to finish and the options it shares with `generate` (whose prompt
+// file, project and output folder stay unset: the pack has them).
+struct ResumeArguments {
+    std::string pack_folder;
+    GenerateArguments options;
+};
+
+enum class Command { help, generate, resume, models, key_set, key_clear, key_status };
 
 struct ParsedArguments {
     Command command = Command::help;
     GenerateArguments generate;
+    ResumeArguments resume;
+    // `models --json`: the merged model list as JSON, for scripts.
+    bool models_json = false;
     // For Command::help: the text to print on standard output.
     std::string help;
     // Set when the command line is unusable: the message for standard error.

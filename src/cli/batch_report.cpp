@@ -1,7 +1,7 @@
 #include "cli/batch_report.h"
 
 #include "cli/exit_codes.h"
-#include "services/auth_messages.h"
+#include "services/reported_cost.h"
 #include "text_encoding.h"
 
 namespace orvanta::cli {
@@ -11,7 +11,7 @@ int exit_code_for(const BatchEnd& end) {
     if (end.interrupted) {
         return EXIT_INTERRUPTED;
     }
-    if (end.outcome.key_rejected || result.generated == 0) {
+    if (end.outcome.key_rejected || !end.outcome.error.empty() || result.generated == 0) {
         return EXIT_NOTHING_SAVED;
     }
     return result.failed > 0 ? EXIT_SOME_FAILED : EXIT_ALL_SAVED;
@@ -31,7 +31,7 @@ void write_result(std::ostream& out, const BatchEnd& end, bool json) {
                             {"variation", failure.variation_index},
                             {"message", failure.error}});
     }
-    const Json document = {
+    Json document = {
         {"pack_folder", result.pack_folder.empty() ? Json(nullptr) : Json(result.pack_folder)},
         {"generated", result.generated},
         {"failed", result.failed},
@@ -39,14 +39,18 @@ void write_result(std::ostream& out, const BatchEnd& end, bool json) {
         {"failures", failures},
         {"key_rejected", end.outcome.key_rejected},
         {"interrupted", end.interrupted},
+        {"error", end.outcome.error.empty() ? Json(nullptr) : Json(end.outcome.error)},
     };
+    if (result.cost_usd) {
+        document["cost_usd"] = *result.cost_usd;
+    }
     out << dumps_json(document) << '\n';
 }
 
 void write_summary(std::ostream& err, const BatchEnd& end) {
     const BatchGenerationResult& result = end.outcome.result;
-    if (end.outcome.key_rejected) {
-        err << INVALID_API_KEY_STATUS << '\n';
+    if (!end.outcome.error.empty()) {
+        err << end.outcome.error << '\n';
     }
     if (end.interrupted) {
         err << "Interrupted: " << end.outcome.not_requested << " images not requested"
@@ -55,6 +59,9 @@ void write_summary(std::ostream& err, const BatchEnd& end) {
     err << "Generated " << result.generated << "/" << result.total_images << " images";
     if (result.failed > 0) {
         err << ", " << result.failed << " failed";
+    }
+    if (result.cost_usd) {
+        err << ", reported cost " << format_cost(*result.cost_usd);
     }
     err << ".\n";
     for (const auto& failure : result.failures) {

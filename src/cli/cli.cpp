@@ -7,6 +7,7 @@
 #include "cli/generate_command.h"
 #include "cli/key_commands.h"
 #include "cli/models_command.h"
+#include "cli/resume_command.h"
 
 namespace orvanta::cli {
 
@@ -22,7 +23,12 @@ int run_cli(const std::vector<std::string>& args, CliStreams& streams, CliServic
             streams.out << parsed.help;
             return EXIT_ALL_SAVED;
         case Command::models:
-            list_models(streams.out);
+            load_model_catalogue(services.home_dir, streams.err);
+            if (parsed.models_json) {
+                list_models_json(streams.out);
+            } else {
+                list_models(streams.out);
+            }
             return EXIT_ALL_SAVED;
         case Command::key_set:
             return key_set(streams, services);
@@ -31,7 +37,11 @@ int run_cli(const std::vector<std::string>& args, CliStreams& streams, CliServic
         case Command::key_status:
             return key_status(streams, services);
         case Command::generate:
+            load_model_catalogue(services.home_dir, streams.err);
             return generate(parsed.generate, streams, services);
+        case Command::resume:
+            load_model_catalogue(services.home_dir, streams.err);
+            return resume(parsed.resume, streams, services);
     }
     return EXIT_USAGE;
 }

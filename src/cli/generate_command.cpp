@@ -1,19 +1,14 @@
 #include "cli/generate_command.h"
 
-#include <exception>
-#include <filesystem>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <variant>
 
-#include "cli/batch_report.h"
+#include "cli/batch_run.h"
 #include "cli/choices.h"
 #include "cli/exit_codes.h"
 #include "cli/key_commands.h"
-#include "cli/progress.h"
-#include "services/auth_messages.h"
-#include "services/exceptions.h"
 #include "services/parallel_batch.h"
 #include "services/prompt_parser.h"
 #include "ui/components/prompt_import.h"
@@ -58,31 +53,6 @@ std::variant<std::vector<std::string>, std::string> read_prompts(const std::stri
     return "Cannot read the prompt file. " + imported.error;
 }
 
-std::string failure_line(const ImageEvent& image) {
-    return "[Failed] Prompt " + std::to_string(image.prompt_index) + " variation " +
-           std::to_string(image.variation_index) + ": " + image.error;
-}
-
-// Marks the time a batch runs, for Ctrl+C.
-class RunningFlag {
-  public:
-    explicit RunningFlag(std::atomic<bool>* flag) : _flag(flag) {
-        if (_flag != nullptr) {
-            *_flag = true;
-        }
-    }
-    ~RunningFlag() {
-        if (_flag != nullptr) {
-            *_flag = false;
-        }
-    }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
-
-  private:
-    std::atomic<bool>* _flag;
-};
-
 }  // namespace
 
 int generate(const GenerateArguments& args, CliStreams& streams, CliServices& services) {
@@ -115,49 +85,15 @@ int generate(const GenerateArguments& args, CliStreams& streams, CliServices& se
     batch.variations = choices.variations;
     batch.style = choices.style;
 
-    ProgressReporter progress(streams.err, streams.err_is_terminal, args.quiet, services.clock);
-    if (!args.quiet) {
-        progress.message(std::to_string(batch.prompts.size() * batch.variations) + " images from " +
-                         std::to_string(batch.prompts.size()) + " prompts with " + batch.provider +
-                         " " + batch.model + ", " + std::to_string(choices.jobs) +
-                         (choices.jobs == 1 ? " request" : " requests") + " at a time.");
-    }
-
-    ParallelBatchOptions options;
-    options.jobs = choices.jobs;
-    options.cancellation = services.cancellation;
-    options.on_image = [&progress](const ImageEvent& image, int finished, int total) {
-        progress.image_done(finished, total, image.saved, failure_line(image));
-    };
-    options.on_key_rejected = [&progress](int in_flight) {
-        progress.message(std::string(INVALID_API_KEY_STATUS) + ": no new requests" +
-                         (in_flight > 0
-                              ? "; waiting for the " + std::to_string(in_flight) + " in flight"
-                              : std::string()) +
-                         ".");
-    };
-
-    BatchEnd end;
-    try {
-        const RunningFlag running(services.batch_running);
-        end.outcome = generate_batch_parallel(*services.providers, services.pause, batch, options);
-    } catch (const std::filesystem::filesystem_error& error) {
-        progress.finish();
-        streams.err << "Cannot write the pack folder: " << error.code().message() << ": "
-                    << error.path1().string() << '\n';
-        return EXIT_NOTHING_SAVED;
-    } catch (const std::exception& error) {
-        progress.finish();
-        streams.err << message_of(error) << '\n';
-        return EXIT_NOTHING_SAVED;
-    }
-    progress.finish();
-    end.interrupted = services.cancellation != nullptr && services.cancellation->stop_requested();
-    if (!args.quiet || end.interrupted || end.outcome.key_rejected) {
-        write_summary(streams.err, end);
-    }
-    write_result(streams.out, end, args.json);
-    return exit_code_for(end);
+    BatchRunSettings settings;
+    settings.jobs = choices.jobs;
+    settings.json = args.json;
+    settings.quiet = args.quiet;
+    settings.opening_line = std::to_string(batch.prompts.size() * batch.variations) +
+                            " images from " + std::to_string(batch.prompts.size()) +
+                            " prompts with " + batch.provider + " " + batch.model + ", " +
+                            requests_at_a_time(choices.jobs) + ".";
+    return run_batch(batch, settings, streams, services);
 }
 
 }  // namespace orvanta::cli

@@ -1,31 +1,69 @@
 #include "cli/models_command.h"
 
+#include <string>
+#include <vector>
+
 #include "services/ai_providers.h"
 #include "services/image_options.h"
 #include "services/providers/openai.h"
 #include "services/providers/openrouter.h"
 #include "services/style_enhancer.h"
+#include "services/user_models.h"
+#include "text_encoding.h"
 
 namespace orvanta::cli {
 
 namespace {
 
-// The identifier sent for a display name, as the service's adapter resolves it.
-std::string model_id(const std::string& service, const std::string& model) {
-    if (service == "OpenAI") {
-        return providers::openai::resolve_model(model);
+// One model as its service's adapter sends it.
+struct ModelRow {
+    std::string service;
+    std::string name;
+    std::string id;
+    ModelEndpoint endpoint = ModelEndpoint::images;
+    // The identifier comes from the user's file (a new name or a redefined built-in one).
+    bool user = false;
+};
+
+std::vector<ModelRow> model_rows() {
+    std::vector<ModelRow> rows;
+    for (const auto& service : PROVIDER_OPTIONS) {
+        for (const auto& name : get_models_for_provider(service)) {
+            ModelRow row{service,
+                         name,
+                         {},
+                         ModelEndpoint::images,
+                         find_user_model(service, name).has_value()};
+            if (service == providers::openrouter::SERVICE_NAME) {
+                auto resolved = providers::openrouter::resolve(name);
+                row.id = std::move(resolved.id);
+                row.endpoint = resolved.endpoint;
+            } else {
+                row.id = providers::openai::resolve_model(name);
+            }
+            rows.push_back(std::move(row));
+        }
     }
-    return providers::openrouter::resolve_model(model);
+    return rows;
 }
 
 }  // namespace
 
+void load_model_catalogue(const std::filesystem::path& home_dir, std::ostream& err) {
+    if (const auto ignored = load_user_models(home_dir)) {
+        err << *ignored << '\n';
+    }
+}
+
 void list_models(std::ostream& out) {
+    const std::vector<ModelRow> rows = model_rows();
     out << "Services and models (display name, then the id sent):\n";
     for (const auto& service : PROVIDER_OPTIONS) {
         out << "  " << service << (service == DEFAULT_PROVIDER ? " (default)" : "") << '\n';
-        for (const auto& model : get_models_for_provider(service)) {
-            out << "    " << model << "  " << model_id(service, model) << '\n';
+        for (const auto& row : rows) {
+            if (row.service == service) {
+                out << "    " << row.name << "  " << row.id << (row.user ? "  (user)" : "") << '\n';
+            }
         }
     }
     out << "Styles:\n";
@@ -40,6 +78,18 @@ void list_models(std::ostream& out) {
     for (const int count : VARIATION_OPTIONS) {
         out << "  " << count << (count == DEFAULT_VARIATION_COUNT ? " (default)" : "") << '\n';
     }
+}
+
+void list_models_json(std::ostream& out) {
+    Json list = Json::array();
+    for (const auto& row : model_rows()) {
+        list.push_back(Json{{"service", row.service},
+                            {"name", row.name},
+                            {"id", row.id},
+                            {"endpoint", std::string(endpoint_name(row.endpoint))},
+                            {"source", row.user ? "user" : "built-in"}});
+    }
+    out << dumps_json(list, 2) << '\n';
 }
 
 }  // namespace orvanta::cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -28,8 +29,9 @@ constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
 constexpr std::size_t TEMP_SUFFIX_DIGITS = 32;
 constexpr std::string_view TEMP_EXTENSION = ".tmp";
 
-// A name no other writer (a second running copy included) picks at the same moment.
-fs::path temporary_sibling(const fs::path& target) {
+// Random enough that no other writer (a second running copy included) picks it at the same
+// moment.
+std::string random_suffix() {
     std::random_device entropy;
     std::string suffix;
     while (suffix.size() < TEMP_SUFFIX_DIGITS) {
@@ -38,9 +40,19 @@ fs::path temporary_sibling(const fs::path& target) {
             suffix += HEX_DIGITS[bits & 0xF];
         }
     }
+    return suffix;
+}
+
+fs::path temporary_sibling(const fs::path& target) {
     fs::path temp = target;
-    temp += "." + suffix + std::string(TEMP_EXTENSION);
+    temp += "." + random_suffix() + std::string(TEMP_EXTENSION);
     return temp;
+}
+
+// `.<name>.<hex digits>.tmp`: hidden, and matching no pattern that the file's own name matches.
+fs::path hidden_temporary_sibling(const fs::path& target) {
+    return target.parent_path() /
+           ("." + target.filename().string() + "." + random_suffix() + std::string(TEMP_EXTENSION));
 }
 
 // Whether `candidate` is a name that temporary_sibling gives for a file called `target_name`.
@@ -180,18 +192,19 @@ int remove_stale_temporaries(const fs::path& target, std::chrono::seconds min_ag
     return removed;
 }
 
-void write_text_atomically(const fs::path& link_or_file, std::string_view text,
-                           const fs::path& permissions_from) {
-    const fs::path target = replaced_file(link_or_file);
-    const fs::path temp = temporary_sibling(target);
-    const fs::path& source = permissions_from.empty() ? target : permissions_from;
-    const fs::perms final_perms = permissions_of(source).value_or(default_new_file_permissions());
-    // Owner-only from its creation until the content is complete: the text may carry a secret
-    // that the file being replaced (or copied) kept protected, and a save cut short leaves
-    // the temporary file behind, which must then show no more than that file does.
+namespace {
+
+// Creates `temp`, has `fill` write the content into it, gives it `final_perms`, flushes it to
+// disk and renames it over `target`; removes `temp` when any of it fails.
+template <class Fill>
+void replace_through_temporary(const fs::path& target, const fs::path& temp, fs::perms final_perms,
+                               const Fill& fill) {
+    // Owner-only from its creation until the content is complete: the content may carry a
+    // secret that the file being replaced (or copied) kept protected, and a save cut short
+    // leaves the temporary file behind, which must then show no more than that file does.
     create_owner_only_file(temp);
     try {
-        write_text(temp, text);
+        fill(temp);
         set_permissions(temp, final_perms);
 #ifdef ORVANTA_POSIX_FILES
         flush_to_disk(temp, O_RDONLY);
@@ -211,6 +224,52 @@ void write_text_atomically(const fs::path& link_or_file, std::string_view text,
     } catch (const fs::filesystem_error&) {
     }
 #endif
+}
+
+// Writes `bytes` unchanged into the file `path`.
+void write_all_bytes(const fs::path& path, std::string_view bytes) {
+    const auto fail = [&](int error) {
+        throw fs::filesystem_error(
+            "Cannot write file", path,
+            std::error_code(error != 0 ? error : EIO, std::generic_category()));
+    };
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        fail(errno);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int write_errno = errno;
+    errno = 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!written) {
+        fail(write_errno);
+    }
+    if (!closed) {
+        fail(errno);
+    }
+}
+
+}  // namespace
+
+void write_text_atomically(const fs::path& link_or_file, std::string_view text,
+                           const fs::path& permissions_from) {
+    const fs::path target = replaced_file(link_or_file);
+    const fs::path& source = permissions_from.empty() ? target : permissions_from;
+    const fs::perms final_perms = permissions_of(source).value_or(default_new_file_permissions());
+    replace_through_temporary(target, temporary_sibling(target), final_perms,
+                              [&](const fs::path& temp) { write_text(temp, text); });
+}
+
+void write_bytes_atomically(const fs::path& target, std::string_view bytes) {
+    const fs::perms final_perms = permissions_of(target).value_or(default_new_file_permissions());
+    try {
+        replace_through_temporary(target, hidden_temporary_sibling(target), final_perms,
+                                  [&](const fs::path& temp) { write_all_bytes(temp, bytes); });
+    } catch (const fs::filesystem_error& error) {
+        // The temporary name means nothing to whoever reads the message.
+        throw fs::filesystem_error("Cannot write file", target, error.code());
+    }
 }
 
 }  // namespace orvanta

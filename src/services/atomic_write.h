@@ -19,6 +19,14 @@ namespace orvanta {
 void write_text_atomically(const std::filesystem::path& target, std::string_view text,
                            const std::filesystem::path& permissions_from = {});
 
+// Writes `bytes` unchanged to a new hidden file beside `target` (named `.<name>.<32 hex
+// digits>.tmp`, so that nothing looking for files named like `target` takes it for one),
+// flushes it to disk and renames it over `target`. The new file takes over the permissions of
+// the file it replaces (a new file gets the usual default). On failure the target is left as
+// it was, the temporary file is removed, and the file-system error, naming `target`, reaches
+// the caller.
+void write_bytes_atomically(const std::filesystem::path& target, std::string_view bytes);
+
 // Removes the temporary files that saves of `target` left behind when they were cut short
 // (a crash, a kill, a power cut): regular files named exactly as write_text_atomically names
 // them, beside `target` and, when `target` is a link, beside the file it points to, whose

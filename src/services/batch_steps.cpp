@@ -1,7 +1,10 @@
 #include "services/batch_steps.h"
 
+#include <mutex>
+#include <optional>
 #include <system_error>
 
+#include "services/auth_messages.h"
 #include "services/exceptions.h"
 #include "services/pack_metadata.h"
 #include "services/project_service.h"
@@ -11,13 +14,36 @@ namespace orvanta::batch_steps {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The pause a rate-limited answer asked for, when it is one the batch honours.
+std::optional<int> honoured_retry_after(const ImageGenerationError& error) {
+    const auto* limited = dynamic_cast<const RateLimitedError*>(&error);
+    if (limited == nullptr || !limited->retry_after()) {
+        return std::nullopt;
+    }
+    const auto seconds = limited->retry_after()->count();
+    if (seconds < 0 || seconds > MAX_RETRY_AFTER_SECONDS) {
+        return std::nullopt;
+    }
+    return static_cast<int>(seconds);
+}
+
+}  // namespace
+
 void generate_with_retries(const ImageRequest& r) {
     const std::string where = "Prompt " + std::to_string(r.prompt_index) + " variation " +
                               std::to_string(r.variation_index);
     for (int attempt = 1; attempt <= TOTAL_ATTEMPTS; ++attempt) {
+        if (r.rate_limit_gate != nullptr) {
+            // Waits while another request of the batch honours a rate limit.
+            const std::shared_lock waiting(*r.rate_limit_gate);
+        }
         r.on_status("Downloading...");
         std::string error;
+        std::optional<int> retry_after;
         try {
+            const ReportedCostScope costs(r.cost);
             generate_image(r.registry, r.provider, r.prompt, r.image_path, r.model, r.aspect_ratio,
                            r.style, r.api_key);
             if (attempt > 1) {
@@ -29,6 +55,7 @@ void generate_with_retries(const ImageRequest& r) {
             error = e.message();
         } catch (const ImageGenerationError& e) {
             error = e.message();
+            retry_after = honoured_retry_after(e);
         } catch (const std::system_error& e) {
             error = e.what();
         }
@@ -38,13 +65,29 @@ void generate_with_retries(const ImageRequest& r) {
             throw ImageFailed{error};
         }
         const std::string next = std::to_string(attempt + 1) + "/" + std::to_string(TOTAL_ATTEMPTS);
-        const std::string delay = std::to_string(RETRY_DELAY_SECONDS);
+        const int seconds = retry_after.value_or(RETRY_DELAY_SECONDS);
+        const std::string delay = std::to_string(seconds);
+        if (retry_after) {
+            r.on_status("Rate limited: waiting " + delay + " s before retrying…");
+        }
         r.on_status("Retrying " + r.image_label + " in " + delay + "s (attempt " + next + ")...");
         safe_print("[Retry] Waiting " + delay + "s before attempt " + next + " for prompt " +
                    std::to_string(r.prompt_index) + " variation " +
                    std::to_string(r.variation_index));
-        r.pause(RETRY_DELAY_SECONDS);
+        if (retry_after && r.rate_limit_gate != nullptr) {
+            const std::unique_lock holding(*r.rate_limit_gate);
+            r.pause(seconds);
+        } else {
+            r.pause(seconds);
+        }
     }
+}
+
+std::string rejection_status(const InvalidApiKeyError& error) {
+    if (error.message().starts_with(ACCESS_DENIED_PREFIX)) {
+        return error.message();
+    }
+    return INVALID_API_KEY_STATUS;
 }
 
 StartedPack start_pack(const std::vector<std::string>& prompts, const std::string& output_folder,
@@ -58,6 +101,21 @@ StartedPack start_pack(const std::vector<std::string>& prompts, const std::strin
 
     safe_print("[Project] " + started.project);
     safe_print("[Pack] " + started.pack.path.string());
+    safe_print("[Provider] " + provider);
+    safe_print("[Model] " + model);
+    on_status("Connecting to provider...");
+    return started;
+}
+
+StartedPack resume_pack(const PackToFinish& pack, const std::string& provider,
+                        const std::string& model, const StatusCallback& on_status) {
+    on_status("Preparing...");
+    StartedPack started;
+    started.project = pack.project;
+    started.pack = {pack.folder, pack.created};
+    safe_print("[Project] " + started.project);
+    safe_print("[Pack] " + started.pack.path.string() + " (finishing " +
+               std::to_string(pack.positions.size()) + " missing images)");
     safe_print("[Provider] " + provider);
     safe_print("[Model] " + model);
     on_status("Connecting to provider...");
@@ -89,11 +147,12 @@ BatchGenerationResult finish_batch(const StartedPack& started, const std::string
                                    const std::string& style, BatchCounts counts,
                                    const StatusCallback& on_status) {
     on_status("Saving files...");
-    if (counts.generated > 0) {
+    const int recorded = counts.images_in_pack.value_or(counts.generated);
+    if (recorded > 0) {
         save_metadata_file(
             started.pack.path,
             PackMetadata::create(started.project, started.pack.created, aspect_ratio, style,
-                                 counts.variations, counts.prompt_count, counts.generated));
+                                 counts.variations, counts.prompt_count, recorded));
     }
 
     BatchGenerationResult result;
@@ -105,7 +164,7 @@ BatchGenerationResult finish_batch(const StartedPack& started, const std::string
     result.pack_folder = started.pack.path.string();
     result.last_error = counts.failures.empty() ? std::string() : counts.failures.back().error;
     result.failures = std::move(counts.failures);
-
+    result.cost_usd = counts.cost_usd;
     if (result.is_full_success()) {
         on_status("Completed.");
     } else if (result.failed > 0) {

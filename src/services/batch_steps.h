@@ -6,17 +6,24 @@
 // log, retry and record in exactly the same way.
 
 #include <filesystem>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
+#include "services/exceptions.h"
 #include "services/file_naming.h"
 #include "services/generation_result.h"
 #include "services/image_generator.h"
+#include "services/pack_finishing.h"
 #include "services/providers/dispatch.h"
+#include "services/reported_cost.h"
 
 namespace orvanta::batch_steps {
 
 inline constexpr int TOTAL_ATTEMPTS = MAX_GENERATION_RETRIES + 1;
+// A service that asks to come back after at most this long is waited for; a longer wish is
+// not honoured and the usual pause applies.
+inline constexpr int MAX_RETRY_AFTER_SECONDS = 60;
 
 struct ImageRequest {
     const ProviderRegistry& registry;
@@ -32,6 +39,12 @@ struct ImageRequest {
     int variation_index;
     const std::string& image_label;
     const StatusCallback& on_status;
+    // Shared by the requests of one batch: a request that waits for a rate limit holds it
+    // exclusively, so that no other request of the batch starts before the wait is over.
+    // Null when the batch asks one image at a time.
+    std::shared_mutex* rate_limit_gate = nullptr;
+    // Where the costs the service reports for each attempt go; null: nowhere.
+    ReportedCost* cost = nullptr;
 };
 
 // Thrown out of generate_with_retries when all attempts failed with a retryable error.
@@ -44,6 +57,10 @@ struct ImageFailed {
 // pass through at once.
 void generate_with_retries(const ImageRequest& r);
 
+// What the batch shows when the service refused the key: the invalid-key status, or, when the
+// refusal was about something else (an organisation not yet verified), the client's words.
+std::string rejection_status(const InvalidApiKeyError& error);
+
 // The new pack folder of a batch, with prompts.txt written and the batch's header logged.
 struct StartedPack {
     std::string project;
@@ -52,6 +69,11 @@ struct StartedPack {
 StartedPack start_pack(const std::vector<std::string>& prompts, const std::string& output_folder,
                        const std::string& project_name, const std::string& provider,
                        const std::string& model, const StatusCallback& on_status);
+
+// An existing pack that a run finishes: its prompts.txt stays as it is; the run's header is
+// logged as for a new pack.
+StartedPack resume_pack(const PackToFinish& pack, const std::string& provider,
+                        const std::string& model, const StatusCallback& on_status);
 
 // Logs and reports an image that failed after all attempts; returns its record.
 GenerationFailure record_failure(int prompt_index, int variation_index, const std::string& prompt,
@@ -69,6 +91,9 @@ struct BatchCounts {
     int generated = 0;
     int failed = 0;
     std::vector<GenerationFailure> failures;
+    std::optional<double> cost_usd;
+    // For a pack being finished: the images it holds in all, which its record counts.
+    std::optional<int> images_in_pack;
 };
 
 // Writes metadata.json when an image was saved, reports the final status and returns the

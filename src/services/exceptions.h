@@ -7,8 +7,10 @@
 // Read the message through message(), never what(): a service may put any character in its
 // error text, a NUL included, and what() ends at the first NUL.
 
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -61,6 +63,18 @@ class ImageGenerationError : public std::runtime_error {
 
   private:
     detail::CarriedMessage message_;
+};
+
+// The service refused the request for now (too many requests). Handled like any image error;
+// it also carries the pause the service asked for, when its answer named one it could read.
+class RateLimitedError : public ImageGenerationError {
+  public:
+    RateLimitedError(const std::string& message, std::optional<std::chrono::seconds> retry_after)
+        : ImageGenerationError(message), retry_after_(retry_after) {}
+    std::optional<std::chrono::seconds> retry_after() const noexcept { return retry_after_; }
+
+  private:
+    std::optional<std::chrono::seconds> retry_after_;
 };
 
 // The selected service has no working adapter.

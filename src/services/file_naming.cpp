@@ -1,6 +1,5 @@
 #include "services/file_naming.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -29,39 +28,38 @@ std::string format_time(const std::tm& time, const char* pattern) {
 
 namespace {
 
-bool entry_exists(const fs::path& path) {
+// Far more runs of one project than can start within the same second.
+constexpr int MAX_PACK_FOLDER_TRIES = 10000;
+
+// Creates the folder unless anything (a folder, a file, a link) already has the name; the
+// test and the creation are one step, so two runs can never both claim the same folder.
+bool claim_folder(const fs::path& path) {
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-        throw fs::filesystem_error("Cannot inspect folder entry", path, error);
+    if (fs::create_directory(path, error)) {
+        return true;
     }
-    return fs::exists(status);
+    if (!error || error == std::errc::file_exists) {
+        return false;
+    }
+    throw fs::filesystem_error("Cannot create pack folder", path, error);
 }
 
 }  // namespace
 
 CreatedPackFolder create_pack_folder(const fs::path& output_folder, const std::string& project_name,
                                      const LocalClock& now) {
-    const std::string folder_name = sanitize_project_folder(project_name);
-    // The operating system would silently cut a name at a NUL character and use another folder.
-    if (folder_name.find('\0') != std::string::npos) {
-        throw fs::filesystem_error("Project folder name is not allowed",
-                                   output_folder / folder_name,
-                                   std::make_error_code(std::errc::invalid_argument));
-    }
-    const fs::path project_folder = output_folder / folder_name;
+    const fs::path project_folder = output_folder / sanitize_project_folder(project_name);
     fs::create_directories(project_folder);
 
     const std::tm created = now();
     const std::string base = std::string(PACK_PREFIX) + format_time(created, PACK_TIMESTAMP_FORMAT);
     fs::path pack = project_folder / base;
-    for (long long counter = 2; entry_exists(pack); ++counter) {
+    for (int counter = 2; !claim_folder(pack); ++counter) {
+        if (counter > MAX_PACK_FOLDER_TRIES) {
+            throw fs::filesystem_error("No free pack folder name", project_folder / base,
+                                       std::make_error_code(std::errc::file_exists));
+        }
         pack = project_folder / (base + "_" + std::to_string(counter));
-    }
-    // No tolerance for an entry that appeared since the test: a pack is never shared.
-    if (!fs::create_directory(pack)) {
-        throw fs::filesystem_error("Pack folder already exists", pack,
-                                   std::make_error_code(std::errc::file_exists));
     }
     return {pack, created};
 }

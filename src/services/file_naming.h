@@ -22,7 +22,8 @@ struct CreatedPackFolder {
 };
 
 // Creates output/<project folder>/Pack_<time stamp>[_N]; any existing entry counts as
-// taken. Throws std::filesystem::filesystem_error.
+// taken, and a name taken by another run at the same moment moves on to the next counter.
+// Throws std::filesystem::filesystem_error.
 CreatedPackFolder create_pack_folder(const std::filesystem::path& output_folder,
                                      const std::string& project_name,
                                      const LocalClock& now = local_now);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct BatchGenerationResult {
     std::string pack_folder;
     std::string last_error;
     std::vector<GenerationFailure> failures;
+    // What the service reported the batch's requests cost (US dollars), failed attempts
+    // included; nothing when it reported no cost.
+    std::optional<double> cost_usd;
 
     bool is_full_success() const;
     bool is_partial_success() const;

@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "unicode.h"
@@ -14,52 +17,159 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A header line longer than this is no header the clients read; it is skipped unparsed.
+constexpr std::size_t MAX_HEADER_LINE_BYTES = 8 * 1024;
+
 // State of one exchange, shared with libcurl's callbacks.
 struct Transfer {
     std::chrono::milliseconds time_limit{0};
+    std::chrono::milliseconds answer_time_limit{0};
+    std::int64_t max_answer_bytes = 0;
+    // Body bytes of the request; once they are all out, the answer's limit applies.
+    curl_off_t request_size = 0;
+
     Clock::time_point last_activity = Clock::now();
     bool connected = false;
-    bool stalled = false;
+    bool answering = false;
     curl_off_t uploaded = 0;
+    std::int64_t received = 0;
     std::string body;
+    std::optional<std::string> retry_after;
+    // What a callback threw; libcurl's C frames must never see a C++ exception, so it waits here
+    // until curl_easy_perform has returned.
+    std::exception_ptr failure;
 
     void touch() { last_activity = Clock::now(); }
+
+    // Counts bytes of the answer against the cap.
+    void take(std::size_t count) {
+        received += static_cast<std::int64_t>(count);
+        if (received > max_answer_bytes) {
+            throw AnswerTooLargeError("The answer went past " + std::to_string(max_answer_bytes) +
+                                      " bytes");
+        }
+    }
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    transfer->body.append(data, size * count);
-    transfer->touch();
-    return size * count;
+// Runs one callback's work; anything it throws is kept for perform() and libcurl is told to stop.
+template <typename Result, typename Work>
+Result guarded(Transfer& transfer, Result abort_value, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        if (!transfer.failure) {
+            transfer.failure = std::current_exception();
+        }
+        return abort_value;
+    }
 }
 
-size_t on_header(char*, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->touch();
-    return size * count;
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    return guarded(transfer, static_cast<size_t>(CURL_WRITEFUNC_ERROR), [&] {
+        transfer.take(bytes);
+        transfer.body.append(data, bytes);
+        transfer.touch();
+        return bytes;
+    });
+}
+
+std::string_view trim_blanks(std::string_view text) {
+    const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// `prefix` is in lower case.
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void read_header_line(Transfer& transfer, std::string_view line) {
+    // An interim answer (1xx) comes first sometimes; only the final answer's headers count.
+    if (line.starts_with("HTTP/")) {
+        transfer.retry_after.reset();
+        return;
+    }
+    if (line.size() > MAX_HEADER_LINE_BYTES) {
+        return;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return;
+    }
+    const std::string_view name = line.substr(0, colon);
+    constexpr std::string_view retry_after = "retry-after";
+    if (name.size() == retry_after.size() && starts_with_ignoring_case(name, retry_after) &&
+        !transfer.retry_after) {
+        transfer.retry_after = std::string(trim_blanks(line.substr(colon + 1)));
+    }
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    return guarded(transfer, static_cast<size_t>(CURL_WRITEFUNC_ERROR), [&] {
+        transfer.take(bytes);
+        transfer.answering = true;
+        transfer.touch();
+        read_header_line(transfer, std::string_view(data, bytes));
+        return bytes;
+    });
 }
 
 // Called once the connection (and TLS) is up, right before the request goes out: from here on
 // the limit counts the silence between bytes, not the time since the start.
 int on_connected(void* user, char*, char*, int, int) {
-    auto* transfer = static_cast<Transfer*>(user);
-    transfer->connected = true;
-    transfer->touch();
-    return CURL_PREREQFUNC_OK;
+    auto& transfer = *static_cast<Transfer*>(user);
+    return guarded(transfer, CURL_PREREQFUNC_ABORT, [&] {
+        transfer.connected = true;
+        transfer.touch();
+        return CURL_PREREQFUNC_OK;
+    });
 }
 
 // libcurl's own low-speed rule averages over the upload too and gives up far too late, so the
 // silence is measured here: any byte sent or received restarts the clock.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
-    auto* transfer = static_cast<Transfer*>(user);
-    if (ulnow != transfer->uploaded) {
-        transfer->uploaded = ulnow;
-        transfer->touch();
-    }
-    if (transfer->connected && Clock::now() - transfer->last_activity > transfer->time_limit) {
-        transfer->stalled = true;
-        return 1;
-    }
-    return 0;
+    auto& transfer = *static_cast<Transfer*>(user);
+    return guarded(transfer, 1, [&] {
+        if (ulnow != transfer.uploaded) {
+            transfer.uploaded = ulnow;
+            transfer.touch();
+        }
+        if (!transfer.connected) {
+            return 0;
+        }
+        if (ulnow >= transfer.request_size) {
+            transfer.answering = true;
+        }
+        const std::chrono::milliseconds limit =
+            transfer.answering ? transfer.answer_time_limit : transfer.time_limit;
+        if (Clock::now() - transfer.last_activity > limit) {
+            throw TimeoutError("Operation timed out: no data moved for " +
+                               std::to_string(limit.count()) + " milliseconds");
+        }
+        return 0;
+    });
 }
 
 bool is_connection_failure(CURLcode code) {
@@ -86,37 +196,20 @@ bool is_connection_failure(CURLcode code) {
     }
 }
 
-[[noreturn]] void throw_transport_failure(CURLcode code, const char* error_buffer,
-                                          const Transfer& transfer) {
-    if (code == CURLE_ABORTED_BY_CALLBACK && transfer.stalled) {
-        throw TimeoutError("Operation timed out: no data moved for " +
-                           std::to_string(transfer.time_limit.count()) + " milliseconds");
-    }
+[[noreturn]] void throw_transport_failure(CURLcode code, const char* error_buffer) {
     std::string description = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
     description += " (curl error " + std::to_string(static_cast<int>(code)) + ")";
     if (code == CURLE_OPERATION_TIMEDOUT) {
         throw TimeoutError(description);
     }
+    // A declared length past the cap is refused before any of the body is read.
+    if (code == CURLE_FILESIZE_EXCEEDED) {
+        throw AnswerTooLargeError(description);
+    }
     if (is_connection_failure(code)) {
         throw ConnectionError(description);
     }
     throw TransportError(description);
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // libcurl would guess a scheme for an address without one, and could be talked into others;
@@ -158,8 +251,9 @@ struct ListDeleter {
 };
 
 HttpResponse perform(const std::string& url, const std::string* post_body,
-                     const HttpHeaders& headers, std::chrono::milliseconds time_limit,
-                     const std::string& extra_ca_file) {
+                     const HttpHeaders& headers, const ConnectionSettings& settings) {
+    const std::chrono::milliseconds time_limit = settings.time_limit;
+    const std::string& extra_ca_file = settings.extra_ca_file;
     http_global_init();
     require_web_address(url);
 
@@ -190,6 +284,10 @@ HttpResponse perform(const std::string& url, const std::string* post_body,
 
     Transfer transfer;
     transfer.time_limit = time_limit;
+    transfer.answer_time_limit = settings.answer_time_limit.value_or(time_limit);
+    transfer.max_answer_bytes = settings.max_answer_bytes;
+    transfer.request_size =
+        post_body != nullptr ? static_cast<curl_off_t>(post_body->size()) : curl_off_t{0};
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -209,7 +307,10 @@ HttpResponse perform(const std::string& url, const std::string* post_body,
         curl_easy_setopt(h, CURLOPT_CAINFO, extra_ca_file.c_str());
     }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(time_limit.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(settings.exchange_time_limit.count()));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(settings.max_answer_bytes));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
@@ -232,12 +333,16 @@ HttpResponse perform(const std::string& url, const std::string* post_body,
     }
 
     const CURLcode code = curl_easy_perform(h);
+    if (transfer.failure) {
+        std::rethrow_exception(transfer.failure);
+    }
     if (code != CURLE_OK) {
-        throw_transport_failure(code, error_buffer, transfer);
+        throw_transport_failure(code, error_buffer);
     }
     HttpResponse response;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status_code);
     response.body = std::move(transfer.body);
+    response.retry_after = std::move(transfer.retry_after);
     return response;
 }
 
@@ -261,16 +366,18 @@ void http_prepare_before_threads() {
     http_global_init();
 }
 
+HttpClient::HttpClient(ConnectionSettings settings) : settings_(std::move(settings)) {}
+
 HttpClient::HttpClient(std::chrono::milliseconds time_limit, std::string extra_ca_file)
-    : time_limit_(time_limit), extra_ca_file_(std::move(extra_ca_file)) {}
+    : settings_{{}, time_limit, std::move(extra_ca_file)} {}
 
 HttpResponse HttpClient::post_json(const std::string& url, const std::string& json_body,
                                    const HttpHeaders& headers) const {
-    return perform(url, &json_body, headers, time_limit_, extra_ca_file_);
+    return perform(url, &json_body, headers, settings_);
 }
 
 HttpResponse HttpClient::get(const std::string& url) const {
-    return perform(url, nullptr, {}, time_limit_, extra_ca_file_);
+    return perform(url, nullptr, {}, settings_);
 }
 
 }  // namespace orvanta

@@ -4,17 +4,28 @@
 //
 // Every request gets a new handle and a new connection. The time limit applies to each phase
 // separately (connecting with the TLS handshake, and every wait for the next byte while sending
-// or receiving), never to the whole exchange, so a slow but steady answer is not cut off.
+// or receiving), so a slow but steady answer is not cut off by it; the wait for the answer once
+// the request is sent may have a limit of its own. Beyond that, every exchange is bounded as a
+// whole: in time, and in the bytes it may bring in, so a peer that drips bytes or never stops
+// sending cannot hold a worker or fill the memory.
 // Redirects are never followed, only http and https are spoken, and TLS peers are checked
 // against the system's trusted roots.
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace orvanta {
+
+// The most an answer may bring in, headers and body together: far above any image a service
+// sends, far below what would trouble the machine.
+inline constexpr std::int64_t MAX_ANSWER_BYTES = std::int64_t{200} * 1024 * 1024;
+// The longest a whole exchange may take, however steadily the bytes move.
+inline constexpr std::chrono::minutes EXCHANGE_TIME_LIMIT{10};
 
 // Where a client sends its requests and how patiently. Each client has a default that names the
 // real service; tests point it at a local stand-in.
@@ -26,6 +37,11 @@ struct ConnectionSettings {
     // One more trusted CA certificate file (PEM), used beside the system's CA directory.
     // Empty for the real services.
     std::string extra_ca_file;
+    // The longest silence once the request is fully sent (waiting for the first byte of the
+    // answer and between its bytes). Unset: time_limit.
+    std::optional<std::chrono::milliseconds> answer_time_limit = std::nullopt;
+    std::int64_t max_answer_bytes = MAX_ANSWER_BYTES;
+    std::chrono::milliseconds exchange_time_limit = EXCHANGE_TIME_LIMIT;
 };
 
 // Any transport failure: the exchange did not produce a whole answer. what() is the transport's
@@ -42,8 +58,14 @@ class ConnectionError : public TransportError {
     using TransportError::TransportError;
 };
 
-// A time limit was reached in some phase.
+// A time limit was reached in some phase, or the exchange as a whole took too long.
 class TimeoutError : public TransportError {
+  public:
+    using TransportError::TransportError;
+};
+
+// The answer went past the size cap; the exchange was stopped there.
+class AnswerTooLargeError : public TransportError {
   public:
     using TransportError::TransportError;
 };
@@ -59,6 +81,8 @@ struct HttpResponse {
     long status_code = 0;
     // The body bytes exactly as received.
     std::string body;
+    // The Retry-After header's value with surrounding blanks removed, when the answer has one.
+    std::optional<std::string> retry_after = std::nullopt;
 
     // The body as text for log lines: UTF-8, with every invalid byte sequence replaced.
     std::string text() const;
@@ -77,6 +101,9 @@ void http_prepare_before_threads();
 
 class HttpClient {
   public:
+    // Every limit of the settings; the base address is not used.
+    explicit HttpClient(ConnectionSettings settings);
+    // The given limit per phase, the standard cap and exchange time.
     HttpClient(std::chrono::milliseconds time_limit, std::string extra_ca_file = {});
 
     // POSTs a JSON text with exactly the given headers (UTF-8 values; each must be Latin-1
@@ -89,8 +116,7 @@ class HttpClient {
     HttpResponse get(const std::string& url) const;
 
   private:
-    std::chrono::milliseconds time_limit_;
-    std::string extra_ca_file_;
+    ConnectionSettings settings_;
 };
 
 }  // namespace orvanta

@@ -6,6 +6,7 @@
 #include "services/auth_messages.h"
 #include "services/batch_steps.h"
 #include "services/exceptions.h"
+#include "services/pack_metadata.h"
 #include "text_encoding.h"
 #include "unicode.h"
 
@@ -22,6 +23,23 @@ std::string _prompt_preview(const std::string& prompt) {
 }
 
 namespace {
+
+// Writes metadata.json for the images a batch saved before a failure ended it. A failure to
+// write it is logged: the failure that ended the batch is the one to report.
+void keep_record_of_saved(const batch_steps::StartedPack& started, const std::string& aspect_ratio,
+                          const std::string& style, const batch_steps::BatchCounts& counts) {
+    if (counts.generated == 0) {
+        return;
+    }
+    try {
+        save_metadata_file(
+            started.pack.path,
+            PackMetadata::create(started.project, started.pack.created, aspect_ratio, style,
+                                 counts.variations, counts.prompt_count, counts.generated));
+    } catch (const std::exception& error) {
+        safe_print(std::string("[Error] Could not write metadata.json: ") + error.what());
+    }
+}
 
 void real_pause(int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -52,7 +70,7 @@ BatchGenerationResult ImageGeneratorService::generate_batch(
     counts.variations = variations;
     counts.total_images = counts.prompt_count * variations;
     int finished = 0;
-
+    ReportedCost cost;
     const StartedPack started =
         start_pack(prompts, output_folder, project_name, provider, model, on_status);
 
@@ -69,7 +87,8 @@ BatchGenerationResult ImageGeneratorService::generate_batch(
             try {
                 generate_with_retries(ImageRequest{
                     *registry_, pause_, provider, prompt, image_path, model, aspect_ratio, style,
-                    api_key, prompt_index, variation_index, image_label, on_status});
+                    api_key, prompt_index, variation_index, image_label, on_status, nullptr,
+                    &cost});
             } catch (const ImageFailed& failure) {
                 counts.failures.push_back(record_failure(prompt_index, variation_index, prompt,
                                                          failure.error, on_status));
@@ -77,10 +96,15 @@ BatchGenerationResult ImageGeneratorService::generate_batch(
                 ++finished;
                 on_progress(finished, counts.total_images);
                 continue;
-            } catch (const InvalidApiKeyError&) {
+            } catch (const InvalidApiKeyError& error) {
                 remove_unused_pack(started.pack.path, counts.generated);
-                on_status(INVALID_API_KEY_STATUS);
-                throw InvalidApiKeyError(INVALID_API_KEY_STATUS);
+                const std::string shown = rejection_status(error);
+                on_status(shown);
+                throw InvalidApiKeyError(shown);
+            } catch (...) {
+                // Anything else ends the batch; the images saved so far keep their record.
+                keep_record_of_saved(started, aspect_ratio, style, counts);
+                throw;
             }
             on_status("Saving files...");
             safe_print("[Saved] " + image_path.string());
@@ -90,6 +114,7 @@ BatchGenerationResult ImageGeneratorService::generate_batch(
         }
     }
 
+    counts.cost_usd = cost.total();
     return finish_batch(started, aspect_ratio, style, std::move(counts), on_status);
 }
 

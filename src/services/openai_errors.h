@@ -21,6 +21,7 @@ inline constexpr std::string_view SERVER_UNAVAILABLE_STATUS =
     "Server unavailable. Please try again later.";
 inline constexpr std::string_view TIMEOUT_STATUS = "Request timed out. Please try again.";
 inline constexpr std::string_view NETWORK_STATUS = "Network error. Please check your connection.";
+inline constexpr std::string_view ANSWER_TOO_LARGE_STATUS = "The service's answer is too large.";
 
 inline constexpr std::array<long, 2> AUTH_STATUS_CODES = {401, 403};
 inline constexpr std::array<std::string_view, 2> AUTH_ERROR_TYPES = {"invalid_request_error",
@@ -44,8 +45,8 @@ std::string parse_openai_error(const HttpResponse& response);
 // Returns for status 200 to 299; throws InvalidApiKeyError or ImageGenerationError otherwise.
 void raise_for_openai_response(const HttpResponse& response);
 
-// The error kind that replaces a transport failure: ImageGenerationError for a time-out,
-// NetworkError for anything else.
+// The error kind that replaces a transport failure: ImageGenerationError for a time-out or an
+// answer past the size cap, NetworkError for anything else.
 std::exception_ptr map_openai_network_error(const TransportError& error);
 
 }  // namespace orvanta

@@ -29,10 +29,13 @@ HttpResponse exchange_or_map(Exchange&& exchange) {
 }  // namespace
 
 ConnectionSettings default_openai_connection() {
-    return ConnectionSettings{
+    ConnectionSettings settings{
         std::string(BASE_URL),
         std::chrono::duration_cast<std::chrono::milliseconds>(REQUEST_TIME_LIMIT),
         {}};
+    settings.answer_time_limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(GENERATION_ANSWER_TIME_LIMIT);
+    return settings;
 }
 
 std::string resolve_size(std::string_view aspect_ratio) {
@@ -66,10 +69,8 @@ std::string OpenAIService::generate_image(const std::string& prompt, const std::
         {"Content-Type", "application/json"},
     };
     const std::string url = _connection.base_url + std::string(IMAGES_PATH);
-    const HttpResponse response = exchange_or_map([&] {
-        return HttpClient(_connection.time_limit, _connection.extra_ca_file)
-            .post_json(url, dumps_json(payload), headers);
-    });
+    const HttpResponse response = exchange_or_map(
+        [&] { return HttpClient(_connection).post_json(url, dumps_json(payload), headers); });
 
     raise_for_openai_response(response);
 
@@ -109,9 +110,11 @@ std::string OpenAIService::_extract_image_bytes(const Json& answer) const {
     }
     if (const Json* url = json_set_member(first, "url")) {
         const std::string address = json_text_form(*url);
-        HttpResponse download = exchange_or_map([&] {
-            return HttpClient(_connection.time_limit, _connection.extra_ca_file).get(address);
-        });
+        // The image already exists: its download gets no longer wait than any other phase.
+        ConnectionSettings download_settings = _connection;
+        download_settings.answer_time_limit.reset();
+        HttpResponse download =
+            exchange_or_map([&] { return HttpClient(download_settings).get(address); });
         // Redirects are not followed, so a 3xx is a failed download here.
         if (download.status_code < 200 || download.status_code > 299) {
             throw ImageGenerationError("Failed to download generated image.");

@@ -26,10 +26,13 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 3> SI
 inline constexpr std::array<std::string_view, 4> SUPPORTED_SIZES = {"auto", "1024x1024",
                                                                     "1024x1536", "1536x1024"};
 inline constexpr std::chrono::seconds REQUEST_TIME_LIMIT{120};
+// The wait for the answer to a generation request: a large image can take minutes to make.
+inline constexpr std::chrono::seconds GENERATION_ANSWER_TIME_LIMIT{300};
 
 }  // namespace openai_service
 
-// The real service with its 120-second limit per phase.
+// The real service: 120 seconds per phase, except the wait for the answer to a generation
+// request (300 seconds). Downloads keep 120 seconds for every phase.
 ConnectionSettings default_openai_connection();
 
 // Trimmed and looked up; anything unknown gives "1024x1024".

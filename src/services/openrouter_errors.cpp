@@ -6,6 +6,7 @@
 #include "services/auth_messages.h"
 #include "services/exceptions.h"
 #include "services/json_values.h"
+#include "services/retry_after.h"
 #include "unicode.h"
 
 namespace orvanta {
@@ -91,7 +92,8 @@ void raise_for_openrouter_response(const HttpResponse& response) {
         throw InvalidApiKeyError(INVALID_API_KEY_STATUS);
     }
     if (response.status_code == 429) {
-        throw ImageGenerationError(std::string(openrouter_errors::RATE_LIMIT_STATUS));
+        throw RateLimitedError(std::string(openrouter_errors::RATE_LIMIT_STATUS),
+                               retry_after_of(response));
     }
     if (response.status_code >= 500) {
         throw ImageGenerationError(std::string(openrouter_errors::SERVER_UNAVAILABLE_STATUS));

@@ -20,6 +20,7 @@ inline constexpr std::string_view RATE_LIMIT_STATUS =
     "Rate limit exceeded. Please wait and try again.";
 inline constexpr std::string_view SERVER_UNAVAILABLE_STATUS =
     "Server unavailable. Please try again later.";
+inline constexpr std::string_view ANSWER_TOO_LARGE_STATUS = "The service's answer is too large.";
 
 inline constexpr std::array<long, 1> AUTH_STATUS_CODES = {401};
 inline constexpr std::array<std::string_view, 3> AUTH_ERROR_TYPES = {

@@ -3,7 +3,9 @@
 #include "services/base64.h"
 #include "services/exceptions.h"
 #include "services/json_values.h"
+#include "services/log_excerpt.h"
 #include "services/openrouter_errors.h"
+#include "services/reported_cost.h"
 #include "unicode.h"
 
 namespace orvanta {
@@ -66,6 +68,21 @@ const Json* image_url_of(const Json& item) {
     return json_set_member(*image_url, "url");
 }
 
+// OpenRouter prices each answer in `usage.cost` (US dollars).
+void report_answer_cost(const Json& answer) {
+    if (!answer.is_object()) {
+        return;
+    }
+    const auto usage = answer.find("usage");
+    if (usage == answer.end() || !usage->is_object()) {
+        return;
+    }
+    const auto cost = usage->find("cost");
+    if (cost != usage->end() && cost->is_number()) {
+        report_cost(cost->get<double>());
+    }
+}
+
 std::string join_url(const std::string& base, std::string_view path) {
     return base + std::string(path);
 }
@@ -97,19 +114,23 @@ void log_openrouter_response(const HttpResponse& response, std::string_view endp
     log_line("[OpenRouter] " + std::string(endpoint) + " HTTP " +
              std::to_string(response.status_code));
     if (response.status_code >= 400) {
-        log_line("[OpenRouter] Error response body: " + response.text());
+        log_line("[OpenRouter] Error response body: " + log_excerpt(response.body));
     }
 }
 
-OpenRouterService::OpenRouterService(std::string model, ConnectionSettings connection)
-    : _model(std::move(model)), _connection(std::move(connection)) {}
+OpenRouterService::OpenRouterService(std::string model, ConnectionSettings connection,
+                                     std::optional<ModelEndpoint> endpoint)
+    : _model(std::move(model)),
+      _connection(std::move(connection)),
+      _chat(endpoint ? *endpoint == ModelEndpoint::chat
+                     : uses_chat_completions_for_aspect_ratio(_model)) {}
 
 std::string OpenRouterService::generate_image(const std::string& prompt, const std::string& api_key,
                                               const std::string& aspect_ratio) const {
     const std::string resolved = resolve_aspect_ratio(aspect_ratio);
     log_line("Selected aspect ratio: " + aspect_ratio);
 
-    const bool chat = uses_chat_completions_for_aspect_ratio(_model);
+    const bool chat = _chat;
     const Json payload =
         chat ? _build_chat_payload(prompt, resolved) : _build_images_payload(prompt, resolved);
     const std::string url = join_url(_connection.base_url, chat ? CHAT_PATH : IMAGES_PATH);
@@ -124,8 +145,12 @@ std::string OpenRouterService::generate_image(const std::string& prompt, const s
 
     HttpResponse response;
     try {
-        const HttpClient client(_connection.time_limit, _connection.extra_ca_file);
+        const HttpClient client(_connection);
         response = client.post_json(url, dumps_json(payload), headers);
+    } catch (const AnswerTooLargeError& error) {
+        log_line(std::string("[OpenRouter] Request failed: answer too large (") + error.what() +
+                 ")");
+        throw ImageGenerationError(std::string(openrouter_errors::ANSWER_TOO_LARGE_STATUS));
     } catch (const ConnectionError& error) {
         log_line(std::string("[OpenRouter] Request failed: connection error (") + error.what() +
                  ")");
@@ -146,9 +171,11 @@ std::string OpenRouterService::generate_image(const std::string& prompt, const s
     // Anything below 400 is an answer to read, a 3xx included: redirects are not followed.
     const std::optional<Json> answer = parse_json_body(response.body);
     if (!answer) {
-        log_line("[OpenRouter] Invalid JSON response: " + response.text());
+        log_line("[OpenRouter] Invalid JSON response: " + log_excerpt(response.body));
         throw ImageGenerationError("Invalid response from OpenRouter.");
     }
+    // Billed once answered, whatever becomes of the image.
+    report_answer_cost(*answer);
     std::string bytes =
         chat ? _extract_chat_image_bytes(*answer) : _extract_images_api_bytes(*answer);
     // Base64 text without a single Base64 character, or an empty download, decodes to nothing:
@@ -266,15 +293,18 @@ std::string OpenRouterService::_decode_image_reference(const std::string& refere
 std::string OpenRouterService::_download_image(const std::string& url) const {
     HttpResponse response;
     try {
-        const HttpClient client(_connection.time_limit, _connection.extra_ca_file);
+        const HttpClient client(_connection);
         response = client.get(url);
+    } catch (const AnswerTooLargeError& error) {
+        log_line(std::string("[OpenRouter] Image download failed: ") + error.what());
+        throw ImageGenerationError(std::string(openrouter_errors::ANSWER_TOO_LARGE_STATUS));
     } catch (const TransportError& error) {
         log_line(std::string("[OpenRouter] Image download failed: ") + error.what());
         throw NetworkError(std::string(UNREACHABLE));
     }
     log_line("[OpenRouter] Image download HTTP " + std::to_string(response.status_code));
     if (response.status_code >= 400) {
-        log_line("[OpenRouter] Image download error body: " + response.text());
+        log_line("[OpenRouter] Image download error body: " + log_excerpt(response.body));
         throw ImageGenerationError("Failed to download generated image (HTTP " +
                                    std::to_string(response.status_code) + ").");
     }

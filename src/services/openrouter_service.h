@@ -5,11 +5,13 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "services/http_client.h"
+#include "services/model_endpoint.h"
 #include "text_encoding.h"
 
 namespace orvanta {
@@ -43,13 +45,16 @@ std::string resolve_aspect_ratio(std::string_view aspect_ratio);
 // Models of the FLUX family only offer the aspect ratio through the chat endpoint.
 bool uses_chat_completions_for_aspect_ratio(std::string_view model);
 
-// "[OpenRouter] {endpoint} HTTP {status}", and the whole body for an error status.
+// "[OpenRouter] {endpoint} HTTP {status}", and for an error status the body, cut to about 2 KiB.
 void log_openrouter_response(const HttpResponse& response, std::string_view endpoint);
 
 class OpenRouterService {
   public:
+    // Without an endpoint the model's identifier decides
+    // (uses_chat_completions_for_aspect_ratio).
     explicit OpenRouterService(std::string model = std::string(openrouter_service::DEFAULT_MODEL),
-                               ConnectionSettings connection = default_openrouter_connection());
+                               ConnectionSettings connection = default_openrouter_connection(),
+                               std::optional<ModelEndpoint> endpoint = std::nullopt);
 
     // The image bytes as the service delivered them; throws InvalidApiKeyError, NetworkError or
     // ImageGenerationError (RequestRefusedError when the key cannot be sent as a header).
@@ -66,6 +71,7 @@ class OpenRouterService {
 
     std::string _model;
     ConnectionSettings _connection;
+    bool _chat = false;
 };
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #include "services/pack_metadata.h"
 
+#include "services/atomic_write.h"
 #include "services/file_naming.h"
 #include "services/file_write_guard.h"
 #include "services/prompt_parser.h"
@@ -22,8 +23,9 @@ PackMetadata PackMetadata::create(const std::string& project_name, const std::tm
 
 void save_prompts_file(const std::filesystem::path& pack_folder,
                        const std::vector<std::string>& prompts) {
+    // A pack's files are whole or absent, never cut short under their own name.
     const FileWriteScope writing;
-    write_text(pack_folder / "prompts.txt", format_prompts_for_editor(prompts));
+    write_text_atomically(pack_folder / "prompts.txt", format_prompts_for_editor(prompts));
 }
 
 void save_metadata_file(const std::filesystem::path& pack_folder, const PackMetadata& metadata) {
@@ -36,8 +38,9 @@ void save_metadata_file(const std::filesystem::path& pack_folder, const PackMeta
     document["variations"] = metadata.variations;
     document["prompt_count"] = metadata.prompt_count;
     document["generated_images"] = metadata.generated_images;
+    // Its presence marks a run that ended normally, so a half-written one must never appear.
     const FileWriteScope writing;
-    write_text(pack_folder / "metadata.json", dumps_json(document, 2));
+    write_text_atomically(pack_folder / "metadata.json", dumps_json(document, 2));
 }
 
 }  // namespace orvanta

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
+#include <shared_mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -13,6 +17,7 @@
 #include "services/batch_steps.h"
 #include "services/exceptions.h"
 #include "services/file_naming.h"
+#include "services/pack_finishing.h"
 #include "text_encoding.h"
 
 namespace orvanta {
@@ -41,14 +46,19 @@ struct BatchState {
     BatchCancellation* const cancellation;
     const StatusCallback forward_status;
     const std::function<void(const ImageEvent&, int, int)> on_image;
-    const std::function<void(int)> on_key_rejected;
+    const std::function<void(const std::string&, int)> on_key_rejected;
 
     fs::path pack_folder;
     int prompt_count = 0;
+    // Images requested: every position of the batch, or those a finished pack still misses.
     int total_images = 0;
+    std::vector<int> positions;
 
     std::mutex mutex;
     std::condition_variable changed;
+    // Held exclusively while a request waits for a rate limit to pass.
+    std::shared_mutex rate_limit_gate;
+    ReportedCost cost;
     int next_image = 0;
     int running = 0;
     // Images taken and not yet recorded.
@@ -57,17 +67,60 @@ struct BatchState {
     int generated = 0;
     int failed = 0;
     bool key_rejected = false;
+    std::string rejection;
     bool abandoned = false;
     std::exception_ptr fatal;
+    // News for the front end, queued under the lock in the order it happened and handed on
+    // outside it by one thread at a time.
+    std::deque<std::function<void()>> pending;
+    bool delivering = false;
     // Indexed by batch position; set for the images that failed after all attempts.
     std::vector<std::optional<GenerationFailure>> failures;
 
-    // Status news from any thread, one at a time, and none once the batch was abandoned.
-    void status(const std::string& message) {
-        const std::lock_guard lock(mutex);
-        if (!abandoned && forward_status) {
-            forward_status(message);
+    // Queues news; the lock must be held.
+    void queue_locked(std::function<void()> news) {
+        if (!abandoned) {
+            pending.push_back(std::move(news));
         }
+    }
+
+    void queue_status_locked(const std::string& message) {
+        if (forward_status) {
+            queue_locked([this, message] { forward_status(message); });
+        }
+    }
+
+    // Hands the queued news on, unless another thread is already doing so (it then hands on
+    // these too, in order). Called without the lock; none once the batch was abandoned.
+    void deliver() {
+        std::unique_lock lock(mutex);
+        if (delivering) {
+            return;
+        }
+        delivering = true;
+        while (!pending.empty() && !abandoning()) {
+            const std::function<void()> news = std::move(pending.front());
+            pending.pop_front();
+            lock.unlock();
+            news();
+            lock.lock();
+        }
+        pending.clear();
+        delivering = false;
+        changed.notify_all();
+    }
+
+    // Status news from any thread.
+    void status(const std::string& message) {
+        {
+            const std::lock_guard lock(mutex);
+            queue_status_locked(message);
+        }
+        deliver();
+    }
+    // Abandoned, or about to be: the waiting thread may not have woken up yet.
+    bool abandoning() const {
+        return abandoned || (cancellation != nullptr && cancellation->abandon_requested());
     }
 
     bool stopping() const {
@@ -80,21 +133,25 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
     const StatusCallback status = [&state](const std::string& message) { state.status(message); };
     // For news given while the state's lock is held.
     const StatusCallback status_locked = [&state](const std::string& message) {
-        if (state.forward_status) {
-            state.forward_status(message);
-        }
+        state.queue_status_locked(message);
     };
     const BatchRequest& batch = state.batch;
     for (;;) {
         int position = 0;
+        int index = 0;
         {
             const std::lock_guard lock(state.mutex);
             if (state.abandoned || state.stopping() || state.next_image >= state.total_images) {
                 break;
             }
-            position = state.next_image++;
+            index = state.next_image++;
+            position = state.positions[static_cast<std::size_t>(index)];
             ++state.in_flight;
-            if (position % batch.variations == 0) {
+            const bool first_of_prompt =
+                index == 0 ||
+                state.positions[static_cast<std::size_t>(index - 1)] / batch.variations !=
+                    position / batch.variations;
+            if (first_of_prompt) {
                 const int prompt_index = position / batch.variations + 1;
                 safe_print("[Prompt " + std::to_string(prompt_index) + "/" +
                            std::to_string(state.prompt_count) + "] " +
@@ -107,34 +164,41 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
         const fs::path image_path = variation_image_path(state.pack_folder, prompt_index,
                                                          variation_index, batch.variations);
         const std::string image_label =
-            "image " + std::to_string(position + 1) + "/" + std::to_string(state.total_images);
+            "image " + std::to_string(index + 1) + "/" + std::to_string(state.total_images);
         status("Generating images...");
 
         ImageEvent event{prompt_index, variation_index, false, {}};
         bool rejected = false;
         std::exception_ptr fatal;
         try {
-            generate_with_retries(ImageRequest{state.registry, state.pause, batch.provider, prompt,
-                                               image_path, batch.model, batch.aspect_ratio,
-                                               batch.style, batch.api_key, prompt_index,
-                                               variation_index, image_label, status});
+            generate_with_retries(ImageRequest{
+                state.registry, state.pause, batch.provider, prompt, image_path, batch.model,
+                batch.aspect_ratio, batch.style, batch.api_key, prompt_index, variation_index,
+                image_label, status, &state.rate_limit_gate, &state.cost});
             event.saved = true;
         } catch (const ImageFailed& failure) {
             event.error = failure.error;
-        } catch (const InvalidApiKeyError&) {
+        } catch (const InvalidApiKeyError& error) {
             rejected = true;
+            event.error = rejection_status(error);
         } catch (...) {
             fatal = std::current_exception();
         }
 
-        const std::lock_guard lock(state.mutex);
+        std::unique_lock lock(state.mutex);
         if (state.abandoned) {
             break;
         }
         --state.in_flight;
         if (rejected) {
-            if (!state.key_rejected && state.on_key_rejected) {
-                state.on_key_rejected(state.in_flight);
+            if (!state.key_rejected) {
+                state.rejection = event.error;
+                if (state.on_key_rejected) {
+                    state.queue_locked(
+                        [&state, message = event.error, in_flight = state.in_flight] {
+                            state.on_key_rejected(message, in_flight);
+                        });
+                }
             }
             state.key_rejected = true;
         } else if (fatal) {
@@ -153,10 +217,14 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
             }
             ++state.finished;
             if (state.on_image) {
-                state.on_image(event, state.finished, state.total_images);
+                state.queue_locked([&state, event, finished = state.finished] {
+                    state.on_image(event, finished, state.total_images);
+                });
             }
         }
         state.changed.notify_all();
+        lock.unlock();
+        state.deliver();
     }
     const std::lock_guard lock(state.mutex);
     --state.running;
@@ -176,13 +244,43 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
     auto state = std::make_shared<BatchState>(registry, std::move(pause), batch, options);
     const StatusCallback status = [&state](const std::string& message) { state->status(message); };
     state->prompt_count = static_cast<int>(batch.prompts.size());
-    state->total_images = state->prompt_count * batch.variations;
-    state->failures.resize(static_cast<std::size_t>(state->total_images));
+    const int all_images = state->prompt_count * batch.variations;
+    state->failures.resize(static_cast<std::size_t>(all_images));
+    const PackToFinish* const finishing = batch.finish ? &*batch.finish : nullptr;
+    if (finishing != nullptr) {
+        for (const int position : finishing->positions) {
+            if (position < 0 || position >= all_images) {
+                throw std::invalid_argument("A position to finish lies outside the batch.");
+            }
+        }
+        state->positions = finishing->positions;
+    } else {
+        state->positions.resize(static_cast<std::size_t>(all_images));
+        std::iota(state->positions.begin(), state->positions.end(), 0);
+    }
+    state->total_images = static_cast<int>(state->positions.size());
 
-    const StartedPack started = start_pack(batch.prompts, batch.output_folder, batch.project_name,
-                                           batch.provider, batch.model, status);
+    // A pack being finished is locked for the whole run, and never removed.
+    std::optional<PackLock> lock;
+    StartedPack started;
+    if (finishing != nullptr) {
+        lock.emplace(finishing->folder);
+        started = resume_pack(*finishing, batch.provider, batch.model, status);
+    } else {
+        started = start_pack(batch.prompts, batch.output_folder, batch.project_name, batch.provider,
+                             batch.model, status);
+    }
     state->pack_folder = started.pack.path;
-
+    const auto discard_unused_pack = [&] {
+        if (finishing == nullptr) {
+            remove_unused_pack(started.pack.path, 0);
+        }
+    };
+    if (state->total_images == 0) {
+        outcome.result.prompt_count = state->prompt_count;
+        outcome.result.pack_folder = started.pack.path.string();
+        return outcome;
+    }
     if (state->cancellation != nullptr) {
         state->cancellation->set_listener([weak = std::weak_ptr<BatchState>(state)] {
             if (const auto alive = weak.lock()) {
@@ -194,12 +292,31 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
 
     const int jobs = std::min(std::clamp(options.jobs, 1, MAX_PARALLEL_JOBS), state->total_images);
     std::vector<std::thread> threads;
-    {
-        const std::lock_guard lock(state->mutex);
-        state->running = jobs;
-    }
+    std::string refused;
     for (int i = 0; i < jobs; ++i) {
-        threads.emplace_back(request_images, state);
+        {
+            const std::lock_guard lock(state->mutex);
+            ++state->running;
+        }
+        try {
+            threads.push_back(
+                start_thread(options.start_thread, [state] { request_images(state); }));
+        } catch (const std::system_error& error) {
+            // Fewer requests in flight than asked for is still a batch; none at all is not.
+            const std::lock_guard lock(state->mutex);
+            --state->running;
+            refused = error.code().message();
+            break;
+        }
+    }
+    if (threads.empty()) {
+        discard_unused_pack();
+        throw std::runtime_error("Could not start the batch: no thread could be started (" +
+                                 refused + ").");
+    }
+    if (!refused.empty()) {
+        safe_print("[Batch] " + std::to_string(threads.size()) + " of " + std::to_string(jobs) +
+                   " request threads started (" + refused + ")");
     }
 
     BatchCounts counts;
@@ -211,6 +328,9 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
         });
         outcome.abandoned = state->running > 0;
         state->abandoned = outcome.abandoned;
+        // News being handed on right now finishes before the caller gets control back: it may
+        // use what the caller is about to destroy.
+        state->changed.wait(lock, [&] { return !state->delivering; });
         counts.prompt_count = state->prompt_count;
         counts.variations = batch.variations;
         counts.total_images = state->total_images;
@@ -221,7 +341,12 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
                 counts.failures.push_back(*failure);
             }
         }
+        counts.cost_usd = state->cost.total();
         outcome.key_rejected = state->key_rejected;
+        if (outcome.key_rejected) {
+            outcome.error =
+                state->rejection.empty() ? std::string(INVALID_API_KEY_STATUS) : state->rejection;
+        }
         outcome.not_requested = state->total_images - state->next_image;
         outcome.stopped = state->cancellation != nullptr && state->cancellation->stop_requested() &&
                           outcome.not_requested > 0;
@@ -243,25 +368,44 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
     };
 
     if (!outcome.abandoned && state->fatal) {
-        remove_unused_pack(started.pack.path, counts.generated);
-        std::rethrow_exception(state->fatal);
+        if (counts.generated == 0) {
+            discard_unused_pack();
+            std::rethrow_exception(state->fatal);
+        }
+        // Images were saved: the pack keeps its record, and the failure is reported as the
+        // reason the batch ended early.
+        try {
+            std::rethrow_exception(state->fatal);
+        } catch (const std::exception& error) {
+            outcome.error = message_of(error);
+        } catch (...) {
+            outcome.error = "An unexpected failure ended the batch.";
+        }
     }
     if (outcome.key_rejected && counts.generated == 0) {
-        remove_unused_pack(started.pack.path, 0);
-        forward(INVALID_API_KEY_STATUS);
+        discard_unused_pack();
+        forward(outcome.error);
         outcome.result.prompt_count = counts.prompt_count;
         outcome.result.total_images = counts.total_images;
         outcome.result.failed = counts.failed;
         outcome.result.failures = std::move(counts.failures);
+        outcome.result.cost_usd = counts.cost_usd;
         if (!outcome.result.failures.empty()) {
             outcome.result.last_error = outcome.result.failures.back().error;
         }
         return outcome;
     }
+    if (finishing != nullptr && !outcome.abandoned) {
+        // The pack's record counts every image it now holds, not only this run's.
+        counts.images_in_pack =
+            all_images -
+            static_cast<int>(
+                missing_positions(started.pack.path, state->prompt_count, batch.variations).size());
+    }
     outcome.result =
         finish_batch(started, batch.aspect_ratio, batch.style, std::move(counts), forward);
-    if (outcome.key_rejected) {
-        forward(INVALID_API_KEY_STATUS);
+    if (!outcome.error.empty()) {
+        forward(outcome.error);
     }
     return outcome;
 }

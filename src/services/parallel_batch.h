@@ -7,13 +7,16 @@
 // metadata.json.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "services/batch_cancellation.h"
 #include "services/generation_result.h"
 #include "services/image_generator.h"
+#include "services/pack_finishing.h"
 #include "services/providers/dispatch.h"
+#include "services/thread_start.h"
 
 namespace orvanta {
 
@@ -29,6 +32,10 @@ struct BatchRequest {
     std::string aspect_ratio;
     int variations = 1;
     std::string style;
+    // Set: no new pack is made; only these positions of that pack are requested, and its
+    // record is rewritten at the end with its own date and time and every image it holds.
+    // `output_folder` and `project_name` are then not used.
+    std::optional<PackToFinish> finish;
 };
 
 // One image that is done, saved or failed after all attempts.
@@ -44,13 +51,18 @@ struct ParallelBatchOptions {
     int jobs = 1;
     // Null: the batch runs to its end.
     BatchCancellation* cancellation = nullptr;
-    // Called from the request threads, one call at a time.
+    // The three callbacks below are called one at a time, in the order their events happened,
+    // from whichever thread of the batch delivers them, and never while the batch holds a
+    // lock: a callback may stop or abandon the batch. None is called once the batch was
+    // abandoned.
     StatusCallback on_status;
-    // Called in the order the images finish, one call at a time, with the counts so far.
+    // In the order the images finish, with the counts so far.
     std::function<void(const ImageEvent& image, int finished, int total)> on_image;
-    // Called once, from a request thread, at the moment a rejected key stops new requests;
+    // Once, at the moment a rejected key stops new requests, with the service's message;
     // `in_flight` requests are still running and will count.
-    std::function<void(int in_flight)> on_key_rejected;
+    std::function<void(const std::string& message, int in_flight)> on_key_rejected;
+    // Null: std::thread.
+    ThreadStarter start_thread;
 };
 
 struct ParallelBatchOutcome {
@@ -61,16 +73,21 @@ struct ParallelBatchOutcome {
     bool stopped = false;
     // The cancellation abandoned requests still in flight: they are not counted.
     bool abandoned = false;
-    // Images never requested (stopped batch or rejected key).
+    // Images never requested (stopped batch, rejected key or a failure that ended it).
     int not_requested = 0;
+    // Why the batch ended before its last image, when something other than the user did it:
+    // the rejected key's message ("❌ Invalid API Key", or why access was denied), or the
+    // message of a failure that ended a batch which had already saved images. Empty otherwise.
+    std::string error;
 };
 
 // Runs the batch. The pack folder is removed again when the key was rejected before any image
 // was saved (its result then names no folder). metadata.json is written whenever an image was
 // saved, a stopped or abandoned batch included. An error that ends the whole batch (a service
-// without an adapter, the pack folder not creatable) is thrown once the requests in flight
-// have finished. `registry` must outlive every request thread, which an abandoned batch leaves
-// running.
+// without an adapter, the pack folder not creatable, no thread to be had, any unexpected
+// failure) is thrown once the requests in flight have finished when no image was saved;
+// after a saved image the batch ends like one whose key was rejected, with `error` set. `registry`
+// must outlive every request thread, which an abandoned batch leaves running.
 ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, PauseFunction pause,
                                              const BatchRequest& batch,
                                              const ParallelBatchOptions& options);

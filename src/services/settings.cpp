@@ -7,6 +7,7 @@
 
 #include "services/ai_providers.h"
 #include "services/atomic_write.h"
+#include "services/damaged_file.h"
 #include "unicode.h"
 
 namespace orvanta {
@@ -33,13 +34,21 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Permission to read a file does not come back by itself, so such a file is as lost to the
+// settings as a damaged one. Anything else (no free file handle, no memory, an interrupted
+// call) may pass, and the file may well be fine.
+bool is_lasting_read_error(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
 }  // namespace
 
-SettingsService::SettingsService(fs::path home_dir, CredentialStore& credentials)
+SettingsService::SettingsService(fs::path home_dir, CredentialStore& credentials, LocalClock clock)
     : _home_dir(std::move(home_dir)),
       _config_dir(_home_dir / SETTINGS_DIR_NAME),
       _config_file(_config_dir / SETTINGS_FILE_NAME),
-      _credentials(credentials) {
+      _credentials(credentials),
+      _clock(std::move(clock)) {
     _migrate_legacy_settings();
     fs::create_directories(_config_dir);
     _remove_interrupted_saves();
@@ -81,21 +90,67 @@ void SettingsService::_migrate_legacy_settings() const {
     write_text_atomically(_config_file, text, legacy_file);
 }
 
-Json SettingsService::_read() const {
+SettingsService::Reading SettingsService::_read_file() const {
     std::error_code ec;
-    if (!fs::exists(_config_file, ec)) {
-        return Json::object();
+    const fs::file_status status = fs::status(_config_file, ec);
+    // Missing is the first start. A folder or a device under the name is no settings file to
+    // move aside; the save fails on it by itself.
+    if (!fs::is_regular_file(status)) {
+        return {};
     }
+    Reading reading;
     try {
         Json document = loads_json(read_text(_config_file));
         if (document.is_object()) {
-            return document;
+            reading.document = std::move(document);
+            return reading;
         }
-    } catch (const std::system_error&) {
+        reading.damage = "not a JSON object";
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) {
+            return {};  // removed since the check: missing
+        }
+        if (is_lasting_read_error(error.code())) {
+            reading.damage = "permission denied";
+        } else {
+            reading.read_error = std::current_exception();
+        }
     } catch (const DecodingError&) {
+        reading.damage = "not UTF-8 text";
     } catch (const JsonSyntaxError&) {
+        reading.damage = "not valid JSON";
     }
-    return Json::object();
+    return reading;
+}
+
+Json SettingsService::_read() const {
+    return _read_file().document;
+}
+
+Json SettingsService::_read_for_save() const {
+    Reading reading = _read_file();
+    if (reading.read_error) {
+        std::rethrow_exception(reading.read_error);
+    }
+    if (reading.damage) {
+        _set_aside_damaged_file(*reading.damage);
+    }
+    return std::move(reading.document);
+}
+
+// The save about to replace the file would otherwise drop every member of it: the output
+// folder, the service and model, the placement, a key an older version kept. Moved aside it
+// stays whole for the user to repair or to copy from; the window stays quiet about it, the
+// console says where it went.
+void SettingsService::_set_aside_damaged_file(const std::string& damage) const {
+    std::error_code ec;
+    const bool is_link = fs::is_symlink(_config_file, ec);
+    const fs::path aside = set_aside_damaged_file(_config_file, _clock());
+    const std::string what =
+        is_link ? "the link (the file it points to is left as it was) was moved to "
+                : "it was moved to ";
+    safe_print("[Settings] " + _config_file.filename().string() + " could not be read (" + damage +
+               "); " + what + aside.string() + " and a new one is started.");
 }
 
 void SettingsService::_write(const Json& document) const {
@@ -103,7 +158,7 @@ void SettingsService::_write(const Json& document) const {
 }
 
 void SettingsService::_save_member(std::string_view name, Json value) const {
-    Json document = _read();
+    Json document = _read_for_save();
     document[std::string(name)] = std::move(value);
     _write(document);
 }

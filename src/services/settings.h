@@ -7,14 +7,21 @@
 // Nothing is cached: every load reads the file anew, and every save reads it, changes one
 // member (all others, unknown ones included, keep their values and places) and replaces
 // the whole file atomically. Used on the UI thread only.
+//
+// A settings file that cannot be used (not UTF-8, not JSON, not an object, not readable for
+// want of permission) loads as the empty document, and the first save moves it aside to
+// `settings.json.damaged-<time stamp>` before starting a new one, with one console line: the
+// user's hand-made or older settings are never silently overwritten.
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "services/credential_store.h"
+#include "services/file_naming.h"
 #include "services/window_geometry.h"
 #include "text_encoding.h"
 
@@ -31,8 +38,10 @@ class SettingsService {
   public:
     // Copies the legacy settings file into place when there is no settings file yet, and
     // creates the settings folder. Throws the file-system error when either fails. Removes
-    // the temporary files of saves that were cut short (older than STALE_SAVE_AGE).
-    SettingsService(std::filesystem::path home_dir, CredentialStore& credentials);
+    // the temporary files of saves that were cut short (older than STALE_SAVE_AGE). `clock`
+    // dates the name a damaged settings file is moved to.
+    SettingsService(std::filesystem::path home_dir, CredentialStore& credentials,
+                    LocalClock clock = local_now);
 
     // The key saved in this session that the credential store refused, if any (it is the
     // user's latest choice); otherwise the key from the credential store; failing that, a
@@ -73,7 +82,21 @@ class SettingsService {
     const std::filesystem::path& config_file() const { return _config_file; }
 
   private:
+    // What reading the settings file found.
+    struct Reading {
+        Json document = Json::object();
+        // Set when the file is there but cannot be used; a save moves it aside first.
+        std::optional<std::string> damage;
+        // Set when the file could not be read for a passing reason (no free file handle, say):
+        // a save fails with this error rather than replace a file that may be fine.
+        std::exception_ptr read_error;
+    };
+    Reading _read_file() const;
+    // The document alone, for the loads: any problem counts as the empty document.
     Json _read() const;
+    // The document a save builds on, the damaged file set aside first.
+    Json _read_for_save() const;
+    void _set_aside_damaged_file(const std::string& damage) const;
     void _write(const Json& document) const;
     void _save_member(std::string_view name, Json value) const;
     void _migrate_legacy_settings() const;
@@ -84,6 +107,7 @@ class SettingsService {
     std::filesystem::path _config_dir;
     std::filesystem::path _config_file;
     CredentialStore& _credentials;
+    LocalClock _clock;
     // Set only while the credential store has refused the latest saved key.
     std::optional<std::string> _session_api_key;
 };

@@ -8,10 +8,13 @@
 
 #include "services/image_generator.h"
 #include "services/settings.h"
+#include "services/user_models.h"
+#include "text_encoding.h"
 #include "theme.h"
 #include "ui/body_columns.h"
 #include "ui/branding.h"
 #include "ui/components/header.h"
+#include "ui/components/project_name.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/settings_panel.h"
 #include "ui/style_sheets.h"
@@ -43,6 +46,10 @@ QFrame* transparent_frame(QWidget* parent, const QString& name) {
 MainWindow::MainWindow(WindowServices services) : _services(std::move(services)) {
     // Creating the store creates the settings folder and imports a legacy settings file.
     settings = std::make_unique<SettingsService>(_services.home_dir, *_services.credentials);
+    // Before any menu is filled: the model menu lists the user's models after the built-in ones.
+    if (const auto ignored = load_user_models(_services.home_dir)) {
+        safe_print(*ignored);
+    }
     _generator =
         std::make_shared<const ImageGeneratorService>(*_services.providers, _services.pause);
     _generation_thread = {};
@@ -51,6 +58,10 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     _geometry_restored = false;
     _geometry_save_job = single_shot_timer(this, "geometry_save_job", GEOMETRY_SAVE_DELAY_MS);
     connect(_geometry_save_job, &QTimer::timeout, this, [this] { _save_placement_quietly(); });
+    _project_name_save_job =
+        single_shot_timer(this, "project_name_save_job", PROJECT_NAME_SAVE_DELAY_MS);
+    connect(_project_name_save_job, &QTimer::timeout, this,
+            [this] { _save_pending_project_name(); });
     _stored_key_fallback = single_shot_timer(this, "stored_key_fallback", STORED_KEY_FALLBACK_MS);
     connect(_stored_key_fallback, &QTimer::timeout, this, [this] { _request_stored_api_key(); });
     _completion_hold = single_shot_timer(this, "completion_hold", COMPLETION_HOLD_MS);
@@ -62,6 +73,8 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     // Sections that announce their first value while being built, and the values loaded
     // here, reach handlers that ignore them until the window is ready.
     _load_settings();
+    // What the field starts with counts as saved: no save until the user changes it.
+    _saved_project_name = settings_panel->project_name->get_project_name().toStdString();
     _ready = true;
 
     // The window's own moves and resizes are watched from here on (eventFilter); the saved
@@ -79,6 +92,9 @@ MainWindow::~MainWindow() {
     if (isVisible()) {
         hide();
     }
+    // A name waiting for a pause in typing, or reported just now by the field losing the
+    // focus, is not lost with the window.
+    _save_project_name_at_close();
 }
 
 void MainWindow::_build_panels() {
@@ -231,7 +247,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::_on_close() {
     // The placement is saved before the window goes (WA_DeleteOnClose destroys it once the
-    // close is accepted); a save still waiting on the timer is dropped.
+    // close is accepted); a save still waiting on the timer is dropped. A project name still
+    // waiting for a pause in typing is saved now.
+    _save_project_name_at_close();
     _save_placement_quietly();
 }
 

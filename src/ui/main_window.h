@@ -37,6 +37,8 @@ class MainWindow : public QMainWindow {
     static constexpr int COMPLETION_HOLD_MS = 2000;
     // The placement is saved once moves and resizes have paused this long.
     static constexpr int GEOMETRY_SAVE_DELAY_MS = 400;
+    // A typed project name is saved once typing has paused this long, and at close.
+    static constexpr int PROJECT_NAME_SAVE_DELAY_MS = 500;
 
     explicit MainWindow(WindowServices services);
     ~MainWindow() override;
@@ -65,6 +67,8 @@ class MainWindow : public QMainWindow {
   Q_SIGNALS:
     // Emitted after each save of the placement, for observers such as tests.
     void geometry_saved();
+    // Emitted after each save of the project name, for observers such as tests.
+    void project_name_saved();
     // Emitted once the stored key has been read into the key field (or found missing, or the
     // store failed).
     void stored_key_loaded();
@@ -100,6 +104,9 @@ class MainWindow : public QMainWindow {
     void _on_prompts_cleared();
     void _on_api_key_changed(const QString& key);
     void _on_project_name_change(const QString& name);
+    // Saves the name waiting for a pause in typing, if any.
+    void _save_pending_project_name(bool report_in_status = true);
+    void _save_project_name_at_close();
     void _on_ai_provider_change(const QString& provider);
     void _on_ai_model_change(const QString& model);
     void _on_aspect_ratio_change(const QString& aspect_ratio);
@@ -149,6 +156,12 @@ class MainWindow : public QMainWindow {
     // Pending while a placement save waits for moves and resizes to pause.
     QTimer* _geometry_save_job = nullptr;
     bool _geometry_restored = false;
+
+    // The project name as last saved (or loaded at start), and the one waiting on the timer
+    // to be saved.
+    std::string _saved_project_name;
+    std::optional<std::string> _pending_project_name;
+    QTimer* _project_name_save_job = nullptr;
 };
 
 }  // namespace orvanta::ui

@@ -19,6 +19,7 @@
 #include "services/image_generator.h"
 #include "services/parallel_batch.h"
 #include "services/prompt_parser.h"
+#include "services/reported_cost.h"
 #include "services/settings.h"
 #include "text_encoding.h"
 #include "ui/components/ai_model.h"
@@ -193,11 +194,47 @@ void MainWindow::_on_api_key_changed(const QString& /*key*/) {
     _refresh_ui(true);
 }
 
+// The field reports every released key; saving each one would sync the disk twice per key on
+// the UI thread. A name is saved once typing pauses, and only when it differs from the one
+// saved: keys that change nothing (arrows, Shift) and edits undone in time save nothing.
 void MainWindow::_on_project_name_change(const QString& name) {
     if (!_ready) {
         return;
     }
-    _with_settings("save the project name", [&] { settings->save_project_name(to_std(name)); });
+    std::string trimmed = to_std(name);
+    if (trimmed == _saved_project_name) {
+        _pending_project_name.reset();
+        _project_name_save_job->stop();
+        return;
+    }
+    _pending_project_name = std::move(trimmed);
+    _project_name_save_job->start();
+}
+
+void MainWindow::_save_pending_project_name(bool report_in_status) {
+    _project_name_save_job->stop();
+    if (!_pending_project_name) {
+        return;
+    }
+    const std::string name = std::move(*_pending_project_name);
+    _pending_project_name.reset();
+    // A failed save leaves the saved name as it was, so the next change tries again.
+    _with_settings(
+        "save the project name",
+        [&] {
+            settings->save_project_name(name);
+            _saved_project_name = name;
+            Q_EMIT project_name_saved();
+        },
+        report_in_status);
+}
+
+void MainWindow::_save_project_name_at_close() {
+    // Taken from the field, not only from the last report: text can arrive without a key
+    // release (an input method's commit).
+    _on_project_name_change(settings_panel->project_name->get_project_name());
+    // The status line goes with the window; the console still hears of a failure.
+    _save_pending_project_name(false);
 }
 
 void MainWindow::_on_ai_provider_change(const QString& provider) {
@@ -306,8 +343,8 @@ void MainWindow::_on_create_pack() {
 
     // The worker owns copies of everything it uses; the window may be gone before it ends.
     const QPointer<MainWindow> window(this);
-    std::thread worker([window, generator = _generator, providers = _services.providers,
-                        request = std::move(request)] {
+    auto batch = [window, generator = _generator, providers = _services.providers,
+                  request = std::move(request)] {
         (void)providers;  // keeps the adapters alive as long as the generator may use them
         const auto set_status_threadsafe = [window](const std::string& message) {
             post_to_window(window, [message](MainWindow& w) { w._set_status(message); });
@@ -350,7 +387,17 @@ void MainWindow::_on_create_pack() {
             fail(false, "Unknown error. An unexpected failure ended the batch.",
                  "An unexpected failure ended the batch.");
         }
-    });
+    };
+    std::thread worker;
+    try {
+        worker = start_thread(_services.start_thread, std::move(batch));
+    } catch (const std::system_error& error) {
+        // The system has no thread to give (a process limit): nothing was started.
+        const std::string reason = error.code().message();
+        safe_print("[Error] Could not start the batch: " + reason);
+        _reset_generation_ui("Unknown error. Could not start the batch: " + reason);
+        return;
+    }
     _generation_thread = worker.get_id();
     // Never joined: a batch still running must not keep the process alive at close.
     worker.detach();
@@ -370,7 +417,9 @@ void MainWindow::_handle_generation_success(const BatchGenerationResult& result)
         _set_status(result.is_partial_success() ? result.failure_summary()
                                                 : std::string("Image Pack created successfully!"));
         safe_print("Generated " + std::to_string(result.generated) + "/" +
-                   std::to_string(result.total_images) + " images.");
+                   std::to_string(result.total_images) + " images" +
+                   (result.cost_usd ? ", reported cost " + format_cost(*result.cost_usd) : "") +
+                   ".");
         if (!result.pack_folder.empty()) {
             safe_print(result.pack_folder);
         }

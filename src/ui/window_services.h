@@ -10,7 +10,7 @@
 #include "services/credential_store.h"
 #include "services/image_generator.h"
 #include "services/providers/dispatch.h"
-
+#include "services/thread_start.h"
 namespace orvanta::platform {
 class FileDialogs;
 class FolderOpener;
@@ -27,6 +27,8 @@ struct WindowServices {
     // Shared with every batch worker, which may outlive the window.
     std::shared_ptr<const ProviderRegistry> providers;
     PauseFunction pause;
+    // Starts the batch's worker; null: std::thread.
+    ThreadStarter start_thread;
     // Null: the sections use the native dialogs and the desktop's file manager.
     std::shared_ptr<platform::FileDialogs> file_dialogs;
     std::shared_ptr<platform::FolderOpener> folder_opener;

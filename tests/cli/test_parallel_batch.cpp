@@ -121,7 +121,7 @@ TEST_F(ParallelBatch, RejectedKeyStopsNewRequestsAndInFlightOnesCount) {
         }
     };
     ParallelBatchOptions options;
-    options.on_key_rejected = [&](int in_flight) {
+    options.on_key_rejected = [&](const std::string&, int in_flight) {
         in_flight_when_rejected = in_flight;
         rejected.open();
     };

@@ -203,6 +203,45 @@ TEST_F(BatchWithRealAdapters, OpenAIImagesAreSavedToo) {
     EXPECT_EQ(server_.requests_to(OPENAI_PATH)[0].json()["size"], "1536x1024");
 }
 
+// Bytes that are not an image (a page that came with a redirect, text that the lenient Base64
+// decoder turned into bytes) fail the attempt like any unusable answer: retried, then counted
+// as failed, and never saved under the image's name.
+TEST_F(BatchWithRealAdapters, AnswerThatIsNotAnImageIsNotSaved) {
+    const std::string page = "<html><body>Moved</body></html>";
+    const struct {
+        const char* label;
+        ScriptedAnswer images_answer;
+        std::string error;
+    } cases[] = {
+        {"302 with a page", ScriptedAnswer::redirect(server_.url("/elsewhere"), 302, page),
+         "Invalid response from OpenRouter."},
+        {"download answered 302 with a page",
+         ScriptedAnswer::json({{"data", {{{"url", server_.url("/files/1.png")}}}}}),
+         "The service returned something that is not an image."},
+        {"text as b64_json",
+         ScriptedAnswer::json({{"data", {{{"b64_json", "this text is not an image"}}}}}),
+         "The service returned something that is not an image."},
+    };
+    server_.set_default("/files/1.png", ScriptedAnswer::redirect(server_.url("/x"), 302, page));
+    for (const auto& c : cases) {
+        pauses_.clear();
+        server_.set_default(IMAGES_PATH, c.images_answer);
+
+        const auto result = run("OpenRouter", "SDXL", {"A"}, 1);
+
+        EXPECT_EQ(result.generated, 0) << c.label;
+        EXPECT_EQ(result.failed, 1) << c.label;
+        ASSERT_EQ(result.failures.size(), 1u) << c.label;
+        EXPECT_EQ(result.failures[0].error, c.error) << c.label;
+        EXPECT_EQ(pauses_, (std::vector<int>{2, 2, 2})) << c.label;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(result.pack_folder)) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"prompts.txt"}) << c.label;
+    }
+}
+
 // A key that cannot be carried by a header ends the batch as an unexpected failure: no retry, no
 // request, and the caller shows it as "Unknown error. " with the reason.
 TEST_F(BatchWithRealAdapters, KeyThatCannotBeSentEndsTheBatchWithoutRetries) {

@@ -346,7 +346,9 @@ TEST_F(BatchRun, UnknownFailuresAreNotRetried) {
     };
     EXPECT_THROW(run({"a", "b"}, 1), std::logic_error);
     EXPECT_EQ(fake_.calls.size(), 2u);
-    EXPECT_EQ(files_in(only_pack()), (std::vector<std::string>{"image_001.png", "prompts.txt"}));
+    // The image saved before the failure keeps its record.
+    EXPECT_EQ(files_in(only_pack()),
+              (std::vector<std::string>{"image_001.png", "metadata.json", "prompts.txt"}));
 }
 
 TEST_F(BatchRun, OutputFolderThatIsAPlainFileFailsAfterPreparing) {

@@ -38,11 +38,13 @@ const Outcome INVALID = failure("InvalidApiKeyError", "❌ Invalid API Key");
 const Outcome TIMED_OUT = IMAGE_ERROR("Request timed out. Please try again.");
 const Outcome NETWORK = failure("NetworkError", "Network error. Please check your connection.");
 
+Outcome request(const ConnectionSettings& settings) {
+    return test::outcome_of(
+        [&] { return OpenAIService("gpt-image-1", settings).generate_image("p", API_KEY, "1:1"); });
+}
+
 Outcome request(StandInServer& server, std::chrono::milliseconds limit = 10s) {
-    return test::outcome_of([&] {
-        return OpenAIService("gpt-image-1", server.connection(limit))
-            .generate_image("p", API_KEY, "1:1");
-    });
+    return request(server.connection(limit));
 }
 
 struct ModelCase {
@@ -97,6 +99,7 @@ TEST(OpenAIAdapter, IsRegisteredAsImplemented) {
     EXPECT_TRUE(entry->second.IMPLEMENTED);
     EXPECT_EQ(default_openai_connection().base_url, "https://api.openai.com");
     EXPECT_EQ(default_openai_connection().time_limit, std::chrono::seconds(120));
+    EXPECT_EQ(default_openai_connection().answer_time_limit, std::chrono::seconds(300));
 }
 
 struct ErrorCase {
@@ -129,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OpenAIErrorAnswers,
     testing::Values(
         ErrorCase{"Status401", 401, "", INVALID},
-        ErrorCase{"Status403AnyBody", 403, R"({"error": {"message": "Region not supported"}})",
+        ErrorCase{"Status401WithAnotherReason", 401,
+                  R"({"error": {"message": "Country, region, or territory not supported"}})",
                   INVALID},
         ErrorCase{"TypeWithApiKeyInMessage", 400,
                   R"({"error": {"type": "invalid_request_error", "message": "Bad API Key given"}})",
@@ -176,6 +180,64 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Status500", 500, "", IMAGE_ERROR("Server unavailable. Please try again later.")},
         ErrorCase{"Status502WithMessage", 502, R"({"error": {"message": "bad gateway"}})",
                   IMAGE_ERROR("Server unavailable. Please try again later.")}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+const std::string VERIFY_ORGANIZATION =
+    "Your organization must be verified to use the model `gpt-image-1`. Please go to: "
+    "https://platform.openai.com/settings/organization/general and click on Verify "
+    "Organization. If you just verified, it can take up to 15 minutes for access to propagate.";
+
+std::string long_text(std::size_t code_points) {
+    std::string text;
+    for (std::size_t i = 0; i < code_points; ++i) {
+        text += "\xc3\xa9";  // é
+    }
+    return text;
+}
+
+const auto DENIED = [](std::string reason) {
+    return failure("InvalidApiKeyError", "❌ Access denied: " + std::move(reason));
+};
+
+// A 403 still stops the batch as a rejected key does; what it tells the user depends on whether
+// the service's own words are about the key.
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, OpenAIErrorAnswers,
+    testing::Values(
+        ErrorCase{"OrganizationNotVerified", 403,
+                  Json{{"error",
+                        {{"message", VERIFY_ORGANIZATION},
+                         {"type", "invalid_request_error"},
+                         {"param", nullptr},
+                         {"code", nullptr}}}}
+                      .dump(),
+                  DENIED(VERIFY_ORGANIZATION)},
+        ErrorCase{"CountryNotServed", 403,
+                  R"({"error": {"code": "unsupported_country_region_territory",
+                      "message": "Country, region, or territory not supported",
+                      "param": null, "type": "request_forbidden"}})",
+                  DENIED("Country, region, or territory not supported")},
+        ErrorCase{"ReasonIsTrimmed", 403, R"({"message": "  Region not supported \n"})",
+                  DENIED("Region not supported")},
+        ErrorCase{"LongReasonIsCut", 403, R"({"error": {"message": ")" + long_text(400) + R"("}})",
+                  DENIED(long_text(297) + "...")},
+        ErrorCase{"ReasonOfExactlyTheLengthIsWhole", 403,
+                  R"({"error": {"message": ")" + long_text(300) + R"("}})", DENIED(long_text(300))},
+        ErrorCase{"WordsNearAuthAreNotAboutTheKey", 403,
+                  R"({"error": {"message": "Only the author may use OAuth apps"}})",
+                  DENIED("Only the author may use OAuth apps")},
+        ErrorCase{"AboutTheApiKey", 403,
+                  R"({"error": {"message": "Incorrect API key provided: sk-abc***"}})", INVALID},
+        ErrorCase{"AboutAuthentication", 403,
+                  R"({"error": {"message": "Authentication required"}})", INVALID},
+        ErrorCase{"AboutAuth", 403, R"({"error": {"message": "Bad auth header"}})", INVALID},
+        ErrorCase{"AuthPhrase", 403, R"({"error": {"message": "Unauthorized request"}})", INVALID},
+        ErrorCase{"AuthCode", 403,
+                  R"({"error": {"code": "invalid_api_key", "message": "Not allowed"}})", INVALID},
+        ErrorCase{"NoMessage", 403, R"({"error": {"type": "forbidden"}})", INVALID},
+        ErrorCase{"BlankMessage", 403, R"({"error": {"message": "  "}})", INVALID},
+        ErrorCase{"NotJson", 403, "<html>Forbidden</html>", INVALID},
+        ErrorCase{"Empty", 403, "", INVALID}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 struct AnswerCase {
@@ -294,6 +356,40 @@ TEST(OpenAITransport, FailuresOfThePostAreMapped) {
               NETWORK);
 }
 
+// Making an image can take minutes: the wait for the generation answer has a longer limit than
+// connecting and sending, while a download (the image already exists) keeps the shorter one.
+TEST(OpenAITimeLimits, OnlyTheGenerationAnswerWaitsLonger) {
+    ScriptedAnswer late_image =
+        ScriptedAnswer::json({{"data", {{{"b64_json", test::base64_encode(PNG)}}}}});
+    late_image.delay = 2000ms;
+    {
+        StandInServer server;
+        server.set_default(PATH, late_image);
+        ConnectionSettings settings = server.connection(1000ms);
+        settings.answer_time_limit = 10s;
+        EXPECT_EQ(request(settings), ok(PNG));
+    }
+    {
+        StandInServer server;
+        server.set_default(PATH, ScriptedAnswer::stall());
+        ConnectionSettings settings = server.connection(10s);
+        settings.answer_time_limit = 1000ms;
+        EXPECT_EQ(request(settings), TIMED_OUT);
+    }
+    {
+        StandInServer server;
+        server.set_default(
+            PATH, ScriptedAnswer::json({{"data", {{{"url", server.url(DOWNLOAD_PATH)}}}}}));
+        // libcurl looks at an idle transfer about once a second: well past the limit.
+        ScriptedAnswer late_download = ScriptedAnswer::bytes(DOWNLOADED);
+        late_download.delay = 3500ms;
+        server.set_default(DOWNLOAD_PATH, late_download);
+        ConnectionSettings settings = server.connection(1000ms);
+        settings.answer_time_limit = 10s;
+        EXPECT_EQ(request(settings), TIMED_OUT);
+    }
+}
+
 TEST(OpenAITransport, KeyThatCannotBeAHeaderIsNotMapped) {
     StandInServer server;
     const Outcome outcome = test::outcome_of([&] {
@@ -317,6 +413,7 @@ TEST(OpenAITransport, MappingFunctionTellsTimeoutsApart) {
     EXPECT_EQ(kind_of(ConnectionError("c")),
               "network:Network error. Please check your connection.");
     EXPECT_EQ(kind_of(TransportError("o")), "network:Network error. Please check your connection.");
+    EXPECT_EQ(kind_of(AnswerTooLargeError("l")), "image:The service's answer is too large.");
 }
 
 }  // namespace

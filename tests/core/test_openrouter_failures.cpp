@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -190,6 +191,62 @@ TEST(OpenRouterAnswer, RedirectWithAnImageAnswerIsRead) {
               png);
     EXPECT_TRUE(server.requests_to("/elsewhere").empty());
 }
+
+struct LoggedBodyCase {
+    const char* name;
+    // Scripts the server; `long_body` is the answer body to be logged.
+    std::function<void(StandInServer&, const std::string& long_body)> script;
+    std::string line_prefix;
+};
+
+// Readable test names in reports.
+void PrintTo(const LoggedBodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OpenRouterLoggedBodies : public testing::TestWithParam<LoggedBodyCase> {};
+
+// An answer body of any size leaves at most a couple of KiB in the log.
+TEST_P(OpenRouterLoggedBodies, AreCutToAboutTwoKib) {
+    StandInServer server;
+    const std::string long_body(10000, 'b');
+    GetParam().script(server, long_body);
+    test::LogCapture log;
+
+    test::outcome_of([&] {
+        return OpenRouterService(IMAGES_MODEL, server.connection())
+            .generate_image("p", API_KEY, "1:1");
+    });
+
+    EXPECT_TRUE(log.has_line(GetParam().line_prefix + std::string(2048, 'b') +
+                             "\xe2\x80\xa6 (10000 bytes in all)"))
+        << log.text().substr(0, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenRouterLoggedBodies,
+    testing::Values(
+        LoggedBodyCase{"ErrorStatus",
+                       [](StandInServer& server, const std::string& body) {
+                           server.set_default("/api/v1/images",
+                                              ScriptedAnswer::text(body, 500, "text/html"));
+                       },
+                       "[OpenRouter] Error response body: "},
+        LoggedBodyCase{"InvalidJson",
+                       [](StandInServer& server, const std::string& body) {
+                           server.set_default("/api/v1/images",
+                                              ScriptedAnswer::text(body, 200, "text/html"));
+                       },
+                       "[OpenRouter] Invalid JSON response: "},
+        LoggedBodyCase{"DownloadError",
+                       [](StandInServer& server, const std::string& body) {
+                           server.set_default(
+                               "/api/v1/images",
+                               ScriptedAnswer::json({{"data", {{{"url", server.url("/dl")}}}}}));
+                           server.set_default("/dl", ScriptedAnswer::text(body, 404));
+                       },
+                       "[OpenRouter] Image download error body: "}),
+    [](const testing::TestParamInfo<LoggedBodyCase>& info) { return info.param.name; });
 
 struct TransportCase {
     const char* name;

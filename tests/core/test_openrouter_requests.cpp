@@ -192,6 +192,8 @@ TEST(OpenRouterAdapter, IsRegisteredAsImplemented) {
     EXPECT_TRUE(static_cast<bool>(entry->second.generate_image));
     EXPECT_EQ(default_openrouter_connection().base_url, "https://openrouter.ai");
     EXPECT_EQ(default_openrouter_connection().time_limit, std::chrono::seconds(180));
+    // The wait for the answer has no limit of its own here: 180 seconds like every phase.
+    EXPECT_FALSE(default_openrouter_connection().answer_time_limit);
     EXPECT_TRUE(default_openrouter_connection().extra_ca_file.empty());
 }
 

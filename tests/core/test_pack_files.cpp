@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "services/file_naming.h"
 #include "services/pack_metadata.h"
 #include "services/project_service.h"
@@ -36,12 +42,67 @@ TEST(ProjectNames, ResolveAndSanitise) {
              {"...", "...", "Untitled Project"},
              {"???", "???", "Untitled Project"},
              {"<>:\"/\\|?*", "<>:\"/\\|?*", "Untitled Project"},
-             {"Name. .", "Name. .", "Name. "},
              {"Trip...", "Trip...", "Trip"},
              {"x * y", "x * y", "x  y"},
              {"Café ☕", "Café ☕", "Café ☕"},
          }) {
         EXPECT_EQ(resolve_project_name(c.typed), c.resolved) << c.typed;
+        EXPECT_EQ(sanitize_project_folder(c.typed), c.folder) << c.typed;
+    }
+}
+
+// Names that some file system refuses or silently changes become names that all of them keep.
+TEST(ProjectNames, FolderNamesEveryFileSystemTakes) {
+    const std::string hundred_a(100, 'a');
+    const std::string ninety_nine_e_acute = [] {
+        std::string s;
+        for (int i = 0; i < 99; ++i) {
+            s += "é";
+        }
+        return s;
+    }();
+    struct Case {
+        std::string typed, folder;
+    };
+    for (const auto& c : std::vector<Case>{
+             // Control characters and DEL go; the rest of the name stays together.
+             {std::string("abc\0def", 7), "abcdef"},
+             {"a\tb\x01"
+              "c\x1f\x7f",
+              "abc"},
+             {"Line one\nLine two", "Line oneLine two"},
+             {"\x01\x02", "Untitled Project"},
+             // Dots and spaces at the end, in any mix, after everything else.
+             {"Name. .", "Name"},
+             {"Trip . . .", "Trip"},
+             {"Name.\x01 ", "Name"},
+             {". . .", "Untitled Project"},
+             {"Dots. in. the. middle", "Dots. in. the. middle"},
+             // At most 100 code points, cut between characters.
+             {hundred_a, hundred_a},
+             {hundred_a + "b", hundred_a},
+             {ninety_nine_e_acute + "éé", ninety_nine_e_acute + "é"},
+             {std::string(98, 'a') + " .x", std::string(98, 'a')},
+             // Windows device names, with or without an extension, in any letter case.
+             {"CON", "CON_"},
+             {"con.txt", "con_.txt"},
+             {"Lpt3.x", "Lpt3_.x"},
+             {"nul", "nul_"},
+             {"Aux.", "Aux_"},
+             {"PRN.tar.gz", "PRN_.tar.gz"},
+             {"com1", "com1_"},
+             {"COM9.a", "COM9_.a"},
+             {"LPT1", "LPT1_"},
+             {"CON .txt", "CON_ .txt"},
+             {"CON" + std::string(200, ' ') + "x", "CON_"},
+             {"CON." + std::string(96, 'x'), "CON_." + std::string(95, 'x')},
+             {"CONSOLE", "CONSOLE"},
+             {"COM0", "COM0"},
+             {"COM10", "COM10"},
+             {"LPT", "LPT"},
+             {"My CON", "My CON"},
+             {"x.CON", "x.CON"},
+         }) {
         EXPECT_EQ(sanitize_project_folder(c.typed), c.folder) << c.typed;
     }
 }
@@ -74,12 +135,63 @@ TEST(PackFolder, PlainFilesInTheWayAreFileSystemErrors) {
     EXPECT_EQ(read_bytes(dir / "out" / "P"), "keep");
 }
 
-TEST(PackFolder, NameWithANulCharacterIsRefusedNotCut) {
+// The operating system would cut the name at the NUL and use another project's folder.
+TEST(PackFolder, NameWithANulCharacterIsNotCut) {
     TempFolder dir;
     fs::create_directories(dir / "out" / "abc");
-    EXPECT_THROW(create_pack_folder(dir / "out", std::string("abc\0def", 7), fixed_time),
-                 fs::filesystem_error);
+    const auto pack = create_pack_folder(dir / "out", std::string("abc\0def", 7), fixed_time);
+    EXPECT_EQ(pack.path, dir / "out" / "abcdef" / "Pack_2025-07-04_09-03-07");
     EXPECT_TRUE(fs::is_empty(dir / "out" / "abc"));
+}
+
+// Runs of one project that read the same second all race for the same names; each must end
+// with a folder of its own instead of failing because another run took the name first.
+TEST(PackFolder, RunsStartingTogetherEachGetTheirOwnFolder) {
+    constexpr int RUNS = 8;
+    std::vector<std::string> expected{"Pack_2025-07-04_09-03-07"};
+    for (int n = 2; n <= RUNS; ++n) {
+        expected.push_back("Pack_2025-07-04_09-03-07_" + std::to_string(n));
+    }
+    std::sort(expected.begin(), expected.end());
+    // One race rarely shows a lost claim; a few rounds make it near certain.
+    for (int round = 0; round < 20; ++round) {
+        TempFolder dir;
+        std::latch all_read_the_clock(RUNS);
+        const LocalClock clock = [&] {
+            all_read_the_clock.arrive_and_wait();
+            return fixed_time();
+        };
+        std::vector<std::string> names(RUNS);
+        std::vector<std::thread> runs;
+        for (int i = 0; i < RUNS; ++i) {
+            runs.emplace_back([&, i] {
+                try {
+                    names[i] =
+                        create_pack_folder(dir.path(), "Demo", clock).path.filename().string();
+                } catch (const fs::filesystem_error& error) {
+                    names[i] = error.what();
+                }
+            });
+        }
+        for (auto& run : runs) {
+            run.join();
+        }
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names, expected) << "round " << round;
+    }
+}
+
+TEST(PackFolder, NameTakenAfterTheClockWasReadIsSkipped) {
+    TempFolder dir;
+    const fs::path project = dir / "Demo";
+    const LocalClock clock = [&] {
+        fs::create_directories(project / "Pack_2025-07-04_09-03-07");
+        test::write_bytes(project / "Pack_2025-07-04_09-03-07_2", "x");
+        return fixed_time();
+    };
+    EXPECT_EQ(create_pack_folder(dir.path(), "Demo", clock).path,
+              project / "Pack_2025-07-04_09-03-07_3");
+    EXPECT_EQ(read_bytes(project / "Pack_2025-07-04_09-03-07_2"), "x");
 }
 
 TEST(ImageNames, DependOnTheNumberOfVariations) {

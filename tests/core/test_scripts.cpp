@@ -9,8 +9,9 @@
 #include "support/temp_folder.h"
 
 // The two commands of the README, run from a copy of scripts/ in which the build, run and test
-// scripts are real, and everything else they call (the package check, any further script,
-// cmake, ctest) is a stand-in that only records how it was called.
+// scripts (and the compiler-cache settings they read) are real, and everything else they call (the
+// package check, any further script, cmake, ctest) is a stand-in that only records how it was
+// called.
 
 namespace orvanta {
 namespace {
@@ -41,7 +42,7 @@ class ReadmeCommands : public testing::Test {
             if (!entry.is_regular_file()) {
                 continue;
             }
-            if (name == "build" || name == "run" || name == "test") {
+            if (name == "build" || name == "run" || name == "test" || name == "ccache-env") {
                 fs::copy_file(entry.path(), root_ / "scripts" / name);
             } else {
                 executable(root_ / "scripts" / name, RECORDING_STUB);
@@ -51,6 +52,8 @@ class ReadmeCommands : public testing::Test {
         executable(root_ / "scripts" / "test-fuzz", RECORDING_STUB);
         executable(root_ / "tools" / "cmake", CMAKE_STUB);
         executable(root_ / "tools" / "ctest", RECORDING_STUB);
+        // Present, so every configure goes through the compiler cache.
+        executable(root_ / "tools" / "ccache", RECORDING_STUB);
     }
 
     // Runs one script; returns the calls it made, each split into words.
@@ -76,8 +79,16 @@ class ReadmeCommands : public testing::Test {
 
     std::string build_dir() const { return (root_ / "build").string(); }
     Words configure_call() const {
-        return {"cmake",     "-S", root_.string(), "-B",
-                build_dir(), "-G", "Ninja",        "-DCMAKE_BUILD_TYPE=RelWithDebInfo"};
+        return {"cmake",
+                "-S",
+                root_.string(),
+                "-B",
+                build_dir(),
+                "-G",
+                "Ninja",
+                "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache",
+                "-DCMAKE_C_COMPILER_LAUNCHER=ccache"};
     }
 
     static void executable(const fs::path& path, const char* text) {
@@ -113,7 +124,8 @@ TEST_F(ReadmeCommands, TestBuildsEverythingThenRunsTheWholeSuite) {
     EXPECT_EQ(calls[1], configure_call());
     EXPECT_EQ(without_job_count(calls[2]), (Words{"cmake", "--build", build_dir()}))
         << "every target: the application, the tests and the benchmarks";
-    EXPECT_EQ(without_job_count(calls[3]), (Words{"ctest", "--output-on-failure"}));
+    // The soak runs are left to the sanitizer stage, which runs them once.
+    EXPECT_EQ(without_job_count(calls[3]), (Words{"ctest", "--output-on-failure", "-LE", "soak"}));
     // Whatever else the command runs afterwards, it builds build/ only once.
     for (std::size_t i = 3; i < calls.size(); ++i) {
         EXPECT_NE(without_job_count(calls[i]), (Words{"cmake", "--build", build_dir()}));

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 #include "services/exceptions.h"
 #include "services/http_client.h"
 
@@ -22,6 +24,11 @@ std::string fake_png(std::size_t size) {
         bytes.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
     }
     return bytes;
+}
+
+std::string whole_png(std::size_t size) {
+    const std::string end("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    return fake_png(std::max(size, end.size() + 8) - end.size()) + end;
 }
 
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {

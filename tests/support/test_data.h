@@ -15,6 +15,9 @@ std::string base64_encode(const std::string& bytes);
 
 // A PNG signature followed by deterministic filler, `size` bytes in all (at least 8).
 std::string fake_png(std::size_t size = 64);
+// fake_png ending with the IEND chunk, as a PNG that arrived whole does: `size` bytes in all (at
+// least 20). fake_png's bytes are those of a PNG cut short.
+std::string whole_png(std::size_t size = 64);
 
 // How a call ended: kind "ok" with the returned bytes, or the error kind's name and message.
 struct Outcome {

@@ -454,7 +454,10 @@ void ControllerTest::choices_are_saved_as_they_are_made() {
     open_window();
     auto* panel = window->settings_panel;
 
+    // The project name once typing pauses.
+    QSignalSpy name_saved(window, &MainWindow::project_name_saved);
     QTest::keyClicks(panel->project_name->entry, QStringLiteral("  Summer  "));
+    QTRY_COMPARE(name_saved.count(), 1);
     JSON_EQ(read_settings(*harness)["project_name"], Json("Summer"));
 
     const auto folder = harness->home_path() / "chosen";
@@ -552,8 +555,8 @@ void ControllerTest::settings_write_failure_is_reported_and_the_window_goes_on()
     // A folder where the settings file should be makes every save fail.
     std::filesystem::create_directories(harness->settings_file());
     QTest::keyClicks(window->settings_panel->project_name->entry, QStringLiteral("X"));
-    const QString shown = window->settings_panel->create_button->status_label->text();
-    QVERIFY2(shown.startsWith(QStringLiteral("Settings error")), qPrintable(shown));
+    QTRY_VERIFY(window->settings_panel->create_button->status_label->text().startsWith(
+        QStringLiteral("Settings error")));
     // Still working: other controls react.
     fill(QStringLiteral("A fox"));
     QCOMPARE(window->settings_panel->create_button->status_label->text(),

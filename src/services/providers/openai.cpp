@@ -1,5 +1,6 @@
 #include "services/providers/openai.h"
 
+#include "services/ai_providers.h"
 #include "services/providers/shared.h"
 
 namespace orvanta::providers::openai {
@@ -9,6 +10,9 @@ const std::map<std::string, std::string, std::less<>> OPENAI_MODELS = {
 };
 
 std::string resolve_model(const std::string& display_name) {
+    if (auto user = find_user_model(SERVICE_NAME, display_name)) {
+        return std::move(user->id);
+    }
     const auto found = OPENAI_MODELS.find(display_name);
     return found != OPENAI_MODELS.end() ? found->second
                                         : std::string(openai_service::DEFAULT_MODEL);

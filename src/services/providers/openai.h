@@ -17,7 +17,10 @@ inline constexpr bool IMPLEMENTED = true;
 // Catalogue display name -> model identifier sent.
 extern const std::map<std::string, std::string, std::less<>> OPENAI_MODELS;
 
-// Exact lookup; an unknown display name gives the client's default model.
+inline constexpr const char* SERVICE_NAME = "OpenAI";
+
+// Exact lookup, the user's models first (they may redefine a built-in name); an unknown
+// display name gives the client's default model.
 std::string resolve_model(const std::string& display_name);
 
 // Styles the prompt, asks a new client for the image and writes the bytes to output_path.

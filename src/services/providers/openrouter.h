@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "services/http_client.h"
+#include "services/model_endpoint.h"
 #include "services/openrouter_service.h"
 #include "services/providers/dispatch.h"
 
@@ -20,7 +21,18 @@ inline constexpr bool IMPLEMENTED = true;
 extern const std::map<std::string, std::string, std::less<>> OPENROUTER_MODELS;
 inline constexpr std::string_view DEFAULT_OPENROUTER_MODEL = openrouter_service::DEFAULT_MODEL;
 
-// Exact lookup; an unknown display name gives DEFAULT_OPENROUTER_MODEL.
+inline constexpr const char* SERVICE_NAME = "OpenRouter";
+
+// What a display name is sent as.
+struct ResolvedModel {
+    std::string id;
+    ModelEndpoint endpoint = ModelEndpoint::images;
+};
+
+// Exact lookup, the user's models first (they may redefine a built-in name); an unknown
+// display name gives DEFAULT_OPENROUTER_MODEL. The endpoint is the user's choice when given,
+// else the rule of the built-in models: FLUX-family identifiers use chat.
+ResolvedModel resolve(const std::string& display_name);
 std::string resolve_model(const std::string& display_name);
 
 // Styles the prompt, asks a new client for the image and writes the bytes to output_path.

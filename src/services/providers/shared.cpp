@@ -1,10 +1,9 @@
 #include "services/providers/shared.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
-
+#include "services/atomic_write.h"
+#include "services/exceptions.h"
 #include "services/file_write_guard.h"
+#include "services/image_signature.h"
 #include "services/style_enhancer.h"
 
 namespace orvanta {
@@ -14,27 +13,15 @@ std::string build_api_prompt(const std::string& prompt, const std::string& style
 }
 
 void write_image_bytes(const std::filesystem::path& path, std::string_view bytes) {
-    const auto fail = [&](const char* what) {
-        const int error = errno != 0 ? errno : EIO;
-        throw std::filesystem::filesystem_error(what, path,
-                                                std::error_code(error, std::generic_category()));
-    };
+    // Held until the file is in place: a process that ends now leaves neither a temporary file
+    // nor a missing image that the batch has already counted as saved.
     const FileWriteScope writing;
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        fail("Cannot create image file");
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int write_errno = errno;
-    errno = 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written) {
-        errno = write_errno;
-        fail("Cannot write image file");
-    }
-    if (!closed) {
-        fail("Cannot write image file");
+    write_bytes_atomically(path, bytes);
+}
+
+void require_image_bytes(std::string_view bytes) {
+    if (!looks_like_image(bytes)) {
+        throw ImageGenerationError("The service returned something that is not an image.");
     }
 }
 

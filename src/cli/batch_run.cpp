@@ -1,0 +1,118 @@
+#include "cli/batch_run.h"
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <ostream>
+
+#include "cli/batch_report.h"
+#include "cli/exit_codes.h"
+#include "cli/progress.h"
+#include "services/exceptions.h"
+#include "services/pack_finishing.h"
+
+namespace orvanta::cli {
+
+namespace {
+
+std::string failure_line(const ImageEvent& image) {
+    return "[Failed] Prompt " + std::to_string(image.prompt_index) + " variation " +
+           std::to_string(image.variation_index) + ": " + image.error;
+}
+
+// Marks the time a batch runs, for Ctrl+C.
+class RunningFlag {
+  public:
+    explicit RunningFlag(std::atomic<bool>* flag) : _flag(flag) {
+        if (_flag != nullptr) {
+            *_flag = true;
+        }
+    }
+    ~RunningFlag() {
+        if (_flag != nullptr) {
+            *_flag = false;
+        }
+    }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+  private:
+    std::atomic<bool>* _flag;
+};
+
+}  // namespace
+
+std::string requests_at_a_time(int jobs) {
+    return std::to_string(jobs) + (jobs == 1 ? " request" : " requests") + " at a time";
+}
+
+int run_batch(const BatchRequest& batch, const BatchRunSettings& settings, CliStreams& streams,
+              CliServices& services) {
+    ProgressReporter progress(streams.err, streams.err_is_terminal, settings.quiet, services.clock);
+    if (!settings.quiet) {
+        progress.message(settings.opening_line);
+    }
+
+    ParallelBatchOptions options;
+    options.jobs = settings.jobs;
+    options.cancellation = services.cancellation;
+    options.on_image = [&progress](const ImageEvent& image, int finished, int total) {
+        progress.image_done(finished, total, image.saved, failure_line(image));
+    };
+    options.on_key_rejected = [&progress](const std::string& message, int in_flight) {
+        progress.message(message + ": no new requests" +
+                         (in_flight > 0
+                              ? "; waiting for the " + std::to_string(in_flight) + " in flight"
+                              : std::string()) +
+                         ".");
+    };
+
+    BatchEnd end;
+    // A batch that ended before any image was saved still answers a script with --json.
+    const auto ended_early = [&](const std::string& message, int code) {
+        progress.finish();
+        streams.err << message << '\n';
+        BatchGenerationResult& result = end.outcome.result;
+        end.outcome.error = message;
+        result.variations = batch.variations;
+        result.prompt_count = static_cast<int>(batch.prompts.size());
+        if (batch.finish) {
+            // The pack being finished is never removed.
+            result.pack_folder = batch.finish->folder.string();
+            result.total_images = static_cast<int>(batch.finish->positions.size());
+        } else {
+            result.total_images = result.prompt_count * batch.variations;
+        }
+        if (settings.json) {
+            write_result(streams.out, end, true);
+        }
+        return code;
+    };
+    try {
+        const RunningFlag running(services.batch_running);
+        end.outcome = generate_batch_parallel(*services.providers, services.pause, batch, options);
+    } catch (const PackBusyError& error) {
+        return ended_early(error.what(), EXIT_PACK_BUSY);
+    } catch (const std::filesystem::filesystem_error& error) {
+        return ended_early("Cannot write the pack folder: " + error.code().message() + ": " +
+                               error.path1().string(),
+                           EXIT_NOTHING_SAVED);
+    } catch (const std::exception& error) {
+        return ended_early(message_of(error), EXIT_NOTHING_SAVED);
+    } catch (...) {
+        return ended_early("An unexpected failure ended the batch.", EXIT_NOTHING_SAVED);
+    }
+    progress.finish();
+    if (batch.finish && end.outcome.result.pack_folder.empty()) {
+        // Even when the key was rejected at once: the pack being finished stays where it was.
+        end.outcome.result.pack_folder = batch.finish->folder.string();
+    }
+    end.interrupted = services.cancellation != nullptr && services.cancellation->stop_requested();
+    if (!settings.quiet || end.interrupted || !end.outcome.error.empty()) {
+        write_summary(streams.err, end);
+    }
+    write_result(streams.out, end, settings.json);
+    return exit_code_for(end);
+}
+
+}  // namespace orvanta::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+// Running a batch for a command and telling how it went, the same for every command that makes
+// images: progress on standard error, Ctrl+C, then the summary, the result and the exit code.
+
+#include <string>
+
+#include "cli/cli.h"
+#include "services/parallel_batch.h"
+
+namespace orvanta::cli {
+
+struct BatchRunSettings {
+    int jobs = 1;
+    bool json = false;
+    bool quiet = false;
+    // What is about to happen, shown first unless quiet.
+    std::string opening_line;
+};
+
+// "1 request at a time", "4 requests at a time".
+std::string requests_at_a_time(int jobs);
+
+// Runs `batch` and returns the exit code.
+int run_batch(const BatchRequest& batch, const BatchRunSettings& settings, CliStreams& streams,
+              CliServices& services);
+
+}  // namespace orvanta::cli

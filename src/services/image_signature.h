@@ -1,0 +1,25 @@
+#pragma once
+
+// Telling image bytes from anything else a service may hand back instead (an error page, a
+// JSON message, text that a lenient Base64 decoder turned into bytes), and a whole image file
+// from one that was cut short.
+
+#include <filesystem>
+#include <string_view>
+
+namespace orvanta {
+
+// Whether `bytes` start like an image: PNG, JPEG, WebP, GIF, AVIF/HEIF, or SVG text whose root
+// element is <svg> (after an optional byte-order mark, XML declaration, comments and document
+// type, all within the first few KiB). Only the start is looked at.
+bool looks_like_image(std::string_view bytes);
+
+// Whether `bytes` are a whole image: they start like one and, for PNG, end with the IEND chunk;
+// for JPEG, with the end-of-image marker FF D9. Other formats are judged by their start.
+bool is_whole_image(std::string_view bytes);
+
+// is_whole_image for a file on disk, reading only its start and its end. False when the file
+// cannot be read or is not a regular file.
+bool is_whole_image_file(const std::filesystem::path& path);
+
+}  // namespace orvanta

@@ -1,0 +1,27 @@
+#pragma once
+
+// Which of OpenRouter's two image endpoints a model is asked through.
+
+#include <optional>
+#include <string_view>
+
+namespace orvanta {
+
+enum class ModelEndpoint { images, chat };
+
+// "images" or "chat", as a models file and `orvanta-cli models --json` write it.
+inline std::string_view endpoint_name(ModelEndpoint endpoint) {
+    return endpoint == ModelEndpoint::chat ? "chat" : "images";
+}
+
+inline std::optional<ModelEndpoint> parse_endpoint(std::string_view name) {
+    if (name == "images") {
+        return ModelEndpoint::images;
+    }
+    if (name == "chat") {
+        return ModelEndpoint::chat;
+    }
+    return std::nullopt;
+}
+
+}  // namespace orvanta
