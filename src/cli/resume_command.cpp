@@ -142,7 +142,9 @@ int resume(const ResumeArguments& args, CliStreams& streams, CliServices& servic
     run.jobs = choices.jobs;
     run.json = args.options.json;
     run.quiet = args.options.quiet;
-    run.opening_line = std::to_string(batch.finish->positions.size()) + " missing images of " +
+    const std::size_t missing_count = batch.finish->positions.size();
+    run.opening_line = std::to_string(missing_count) +
+                       (missing_count == 1 ? " missing image of " : " missing images of ") +
                        std::to_string(prompt_count * chosen.variations) + " with " +
                        batch.provider + " " + batch.model + ", " +
                        requests_at_a_time(choices.jobs) + ".";

@@ -143,6 +143,22 @@ void remove_unused_pack(const fs::path& pack_folder, int generated) {
     }
 }
 
+void keep_record_of_saved(const StartedPack& started, const std::string& aspect_ratio,
+                          const std::string& style, const BatchCounts& counts) {
+    const int recorded = counts.images_in_pack.value_or(counts.generated);
+    if (recorded == 0) {
+        return;
+    }
+    try {
+        save_metadata_file(
+            started.pack.path,
+            PackMetadata::create(started.project, started.pack.created, aspect_ratio, style,
+                                 counts.variations, counts.prompt_count, recorded));
+    } catch (const std::exception& error) {
+        safe_print(std::string("[Error] Could not write metadata.json: ") + error.what());
+    }
+}
+
 BatchGenerationResult finish_batch(const StartedPack& started, const std::string& aspect_ratio,
                                    const std::string& style, BatchCounts counts,
                                    const StatusCallback& on_status) {

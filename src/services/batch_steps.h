@@ -96,6 +96,12 @@ struct BatchCounts {
     std::optional<int> images_in_pack;
 };
 
+// Writes metadata.json for the images a batch saved before a failure ended it, without a
+// word to the front end. A failure to write it is logged: the failure that ended the batch is
+// the one to report.
+void keep_record_of_saved(const StartedPack& started, const std::string& aspect_ratio,
+                          const std::string& style, const BatchCounts& counts);
+
 // Writes metadata.json when an image was saved, reports the final status and returns the
 // batch's summary.
 BatchGenerationResult finish_batch(const StartedPack& started, const std::string& aspect_ratio,

@@ -259,6 +259,12 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
         std::iota(state->positions.begin(), state->positions.end(), 0);
     }
     state->total_images = static_cast<int>(state->positions.size());
+    if (finishing != nullptr && state->total_images == 0) {
+        // Nothing missing: the pack is left exactly as it is.
+        outcome.result.prompt_count = state->prompt_count;
+        outcome.result.pack_folder = finishing->folder.string();
+        return outcome;
+    }
 
     // A pack being finished is locked for the whole run, and never removed.
     std::optional<PackLock> lock;
@@ -271,16 +277,12 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
                              batch.model, status);
     }
     state->pack_folder = started.pack.path;
-    const auto discard_unused_pack = [&] {
+    const auto discard_unused_pack_if = [&](int generated) {
         if (finishing == nullptr) {
-            remove_unused_pack(started.pack.path, 0);
+            remove_unused_pack(started.pack.path, generated);
         }
     };
-    if (state->total_images == 0) {
-        outcome.result.prompt_count = state->prompt_count;
-        outcome.result.pack_folder = started.pack.path.string();
-        return outcome;
-    }
+    const auto discard_unused_pack = [&] { discard_unused_pack_if(0); };
     if (state->cancellation != nullptr) {
         state->cancellation->set_listener([weak = std::weak_ptr<BatchState>(state)] {
             if (const auto alive = weak.lock()) {
@@ -309,7 +311,7 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
             break;
         }
     }
-    if (threads.empty()) {
+    if (threads.empty() && jobs > 0) {
         discard_unused_pack();
         throw std::runtime_error("Could not start the batch: no thread could be started (" +
                                  refused + ").");
@@ -367,6 +369,16 @@ ParallelBatchOutcome generate_batch_parallel(const ProviderRegistry& registry, P
         }
     };
 
+    const bool throws = options.early_end == EarlyEnd::Throw;
+    if (!outcome.abandoned && state->fatal && throws) {
+        keep_record_of_saved(started, batch.aspect_ratio, batch.style, counts);
+        std::rethrow_exception(state->fatal);
+    }
+    if (outcome.key_rejected && throws) {
+        discard_unused_pack_if(counts.generated);
+        forward(outcome.error);
+        throw InvalidApiKeyError(outcome.error);
+    }
     if (!outcome.abandoned && state->fatal) {
         if (counts.generated == 0) {
             discard_unused_pack();

@@ -46,6 +46,18 @@ struct ImageEvent {
     std::string error;  // empty when saved
 };
 
+// How a batch that something other than the user ended early reports it.
+enum class EarlyEnd {
+    // The terminal's way: the outcome says why (`error`), and a pack that holds saved images
+    // keeps its record, a rejected key included.
+    Report,
+    // The window's way: the failure is thrown as it came (a rejected key as InvalidApiKeyError
+    // with the status shown); a rejected key leaves no record, a pack without an image is
+    // removed after a rejected key and kept after any other failure, and a pack with saved
+    // images keeps its record after any other failure.
+    Throw,
+};
+
 struct ParallelBatchOptions {
     // Requests in flight, clamped to 1..MAX_PARALLEL_JOBS.
     int jobs = 1;
@@ -63,6 +75,7 @@ struct ParallelBatchOptions {
     std::function<void(const std::string& message, int in_flight)> on_key_rejected;
     // Null: std::thread.
     ThreadStarter start_thread;
+    EarlyEnd early_end = EarlyEnd::Report;
 };
 
 struct ParallelBatchOutcome {

@@ -6,13 +6,14 @@
 #include <QGridLayout>
 #include <QTimer>
 
-#include "services/image_generator.h"
 #include "services/settings.h"
 #include "services/user_models.h"
 #include "text_encoding.h"
 #include "theme.h"
+#include "ui/batch_runner.h"
 #include "ui/body_columns.h"
 #include "ui/branding.h"
+#include "ui/components/folder_picker.h"
 #include "ui/components/header.h"
 #include "ui/components/project_name.h"
 #include "ui/components/prompt_input.h"
@@ -50,9 +51,8 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     if (const auto ignored = load_user_models(_services.home_dir)) {
         safe_print(*ignored);
     }
-    _generator =
-        std::make_shared<const ImageGeneratorService>(*_services.providers, _services.pause);
-    _generation_thread = {};
+    _runner = new BatchRunner(_services.providers, _services.pause, _services.start_thread, this);
+    _connect_runner();
     _is_generating = false;
     _ready = false;
     _geometry_restored = false;
@@ -70,6 +70,7 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     _configure_window();
     _build_layout();
     _build_panels();
+    settings_panel->folder_picker->set_retry_callback([this] { _on_retry_failed(); });
     // Sections that announce their first value while being built, and the values loaded
     // here, reach handlers that ignore them until the window is ready.
     _load_settings();

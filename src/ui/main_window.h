@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include "services/parallel_batch.h"
 #include "services/window_geometry.h"
 #include "ui/window_services.h"
 
@@ -23,6 +25,7 @@ struct BatchGenerationResult;
 
 namespace orvanta::ui {
 
+class BatchRunner;
 class HeaderSection;
 class PromptInputSection;
 class SettingsPanel;
@@ -115,6 +118,11 @@ class MainWindow : public QMainWindow {
     void _on_output_folder_change(const QString& folder);
     void _on_save_api_key(const QString& key);
     void _on_create_pack();
+    // Marks the window as generating and runs `start`; a batch that cannot start is reported.
+    void _start_batch(const std::function<void()>& start);
+    // "Retry failed (N)": the latest pack's missing images, into that pack.
+    void _on_retry_failed();
+    void _connect_runner();
     void _handle_generation_success(const BatchGenerationResult& result);
     void _handle_generation_error(const std::string& message);
     void _handle_auth_error(const std::string& message);
@@ -138,10 +146,12 @@ class MainWindow : public QMainWindow {
     void _process_pending_layout();
 
     WindowServices _services;
-    // Shared with the worker, which may still be running when the window is gone.
-    std::shared_ptr<const ImageGeneratorService> _generator;
-    // The worker started last; it is never joined (it must not keep the process alive).
-    std::thread::id _generation_thread;
+    // Runs the batches on a worker thread; its news arrives as queued signals.
+    BatchRunner* _runner = nullptr;
+    // The latest batch as it was asked for (without its key), and its pack while it has failed
+    // images to retry.
+    std::optional<BatchRequest> _last_batch;
+    std::optional<std::filesystem::path> _retry_pack;
     bool _is_generating = false;
     bool _ready = false;
     bool _stored_key_requested = false;

@@ -22,6 +22,7 @@
 #include "services/reported_cost.h"
 #include "services/settings.h"
 #include "text_encoding.h"
+#include "ui/batch_runner.h"
 #include "ui/components/ai_model.h"
 #include "ui/components/ai_provider.h"
 #include "ui/components/api_key.h"
@@ -54,20 +55,6 @@ QString path_to_qt(const std::filesystem::path& path) {
 bool is_existing_folder(const QString& folder) {
     std::error_code error;
     return !folder.isEmpty() && std::filesystem::is_directory(to_std(folder), error);
-}
-
-// Queues `step` on the UI thread's event queue. It runs in posting order, and not at all when
-// the window is gone by then. The posting goes through the application object, which outlives
-// the window, so a worker may post at any time.
-void post_to_window(const QPointer<MainWindow>& window, std::function<void(MainWindow&)> step) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [window, step = std::move(step)] {
-            if (window) {
-                step(*window);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -178,6 +165,8 @@ void MainWindow::_show_auto_status(int count, bool has_api_key) {
 }
 
 void MainWindow::_on_prompts_changed(int count) {
+    // Other prompts are no longer the pack's: nothing of it to retry with them.
+    settings_panel->folder_picker->offer_retry(0);
     // The editor counted the very text the refresh would count again.
     _refresh_ui(true, count);
 }
@@ -188,6 +177,7 @@ void MainWindow::_on_prompts_cleared() {
     }
     prompt_input->set_prompt_count(0);
     settings_panel->create_button->set_enabled(false);
+    settings_panel->folder_picker->offer_retry(0);
 }
 
 void MainWindow::_on_api_key_changed(const QString& /*key*/) {
@@ -336,77 +326,79 @@ void MainWindow::_on_create_pack() {
     safe_print("Provider: " + request.provider);
     safe_print("Model: " + request.model);
 
+    settings_panel->folder_picker->offer_retry(0);
+    _retry_pack.reset();
+    _last_batch = request;
+    _last_batch->api_key.clear();
+    _start_batch([&] { _runner->start(std::move(request)); });
+}
+
+void MainWindow::_start_batch(const std::function<void()>& start) {
     _is_generating = true;
     settings_panel->create_button->set_generating();
     settings_panel->create_button->reset_progress();
     _set_status("Preparing...");
-
-    // The worker owns copies of everything it uses; the window may be gone before it ends.
-    const QPointer<MainWindow> window(this);
-    auto batch = [window, generator = _generator, providers = _services.providers,
-                  request = std::move(request)] {
-        (void)providers;  // keeps the adapters alive as long as the generator may use them
-        const auto set_status_threadsafe = [window](const std::string& message) {
-            post_to_window(window, [message](MainWindow& w) { w._set_status(message); });
-        };
-        const auto set_progress_threadsafe = [window](int current, int total) {
-            post_to_window(window, [current, total](MainWindow& w) {
-                w.settings_panel->create_button->set_generating_progress(current, total);
-                w.settings_panel->create_button->set_progress(current, total);
-            });
-        };
-        const auto fail = [window](bool auth, const std::string& shown, const std::string& logged) {
-            post_to_window(window, [auth, shown](MainWindow& w) {
-                if (auth) {
-                    w._handle_auth_error(shown);
-                } else {
-                    w._handle_generation_error(shown);
-                }
-            });
-            safe_print("[Error] " + logged);
-        };
-        try {
-            BatchGenerationResult result = generator->generate_batch(
-                request.prompts, request.output_folder, request.project_name, request.provider,
-                request.model, request.api_key, request.aspect_ratio, request.variations,
-                request.style, set_status_threadsafe, set_progress_threadsafe);
-            post_to_window(window, [result = std::move(result)](MainWindow& w) {
-                w._handle_generation_success(result);
-            });
-        } catch (const InvalidApiKeyError& error) {
-            fail(true, message_of(error), message_of(error));
-        } catch (const ProviderNotImplementedError& error) {
-            fail(false, message_of(error), message_of(error));
-        } catch (const NetworkError& error) {
-            fail(false, message_of(error), message_of(error));
-        } catch (const ImageGenerationError& error) {
-            fail(false, message_of(error), message_of(error));
-        } catch (const std::exception& error) {
-            fail(false, "Unknown error. " + message_of(error), message_of(error));
-        } catch (...) {
-            fail(false, "Unknown error. An unexpected failure ended the batch.",
-                 "An unexpected failure ended the batch.");
-        }
-    };
-    std::thread worker;
     try {
-        worker = start_thread(_services.start_thread, std::move(batch));
+        start();
     } catch (const std::system_error& error) {
         // The system has no thread to give (a process limit): nothing was started.
         const std::string reason = error.code().message();
         safe_print("[Error] Could not start the batch: " + reason);
         _reset_generation_ui("Unknown error. Could not start the batch: " + reason);
+    }
+}
+
+void MainWindow::_on_retry_failed() {
+    if (_is_generating || !_retry_pack || !_last_batch) {
         return;
     }
-    _generation_thread = worker.get_id();
-    // Never joined: a batch still running must not keep the process alive at close.
-    worker.detach();
+    // The window's current service, model and key; the pack's own size, style and variations.
+    BatchRequest made_with = *_last_batch;
+    _with_settings("read the stored API key",
+                   [&] { made_with.api_key = settings->load_api_key(); });
+    if (made_with.api_key.empty()) {
+        made_with.api_key = to_std(settings_panel->api_key->get_api_key().trimmed());
+    }
+    if (made_with.api_key.empty()) {
+        _set_status("Missing API key. Please save your API key first.");
+        return;
+    }
+    made_with.provider = to_std(settings_panel->ai_provider->get_selected());
+    made_with.model = to_std(settings_panel->ai_model->get_selected());
+    safe_print("Retrying the failed images of " + _retry_pack->string());
+    settings_panel->folder_picker->offer_retry(0);
+    _start_batch([&] { _runner->finish_pack(*_retry_pack, std::move(made_with)); });
+}
+
+void MainWindow::_connect_runner() {
+    connect(_runner, &BatchRunner::status_changed, this,
+            [this](const std::string& message) { _set_status(message); });
+    connect(_runner, &BatchRunner::progress_changed, this, [this](int current, int total) {
+        settings_panel->create_button->set_generating_progress(current, total);
+        settings_panel->create_button->set_progress(current, total);
+    });
+    connect(_runner, &BatchRunner::finished, this,
+            [this](const BatchGenerationResult& result) { _handle_generation_success(result); });
+    connect(_runner, &BatchRunner::failed, this, [this](bool auth, const std::string& shown) {
+        if (auth) {
+            _handle_auth_error(shown);
+        } else {
+            _handle_generation_error(shown);
+        }
+    });
 }
 
 void MainWindow::_handle_generation_success(const BatchGenerationResult& result) {
     auto* button = settings_panel->create_button;
     if (!result.pack_folder.empty()) {
         settings_panel->folder_picker->set_latest_pack(to_qt(result.pack_folder));
+    }
+    // Images that failed can be asked for again, into the same pack.
+    if (result.failed > 0 && !result.pack_folder.empty()) {
+        _retry_pack = std::filesystem::path(result.pack_folder);
+        settings_panel->folder_picker->offer_retry(result.failed);
+    } else {
+        _retry_pack.reset();
     }
     button->animate_progress_to(1.0);
     button->set_completed();

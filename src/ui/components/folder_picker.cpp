@@ -119,8 +119,23 @@ FolderPickerSection::FolderPickerSection(QWidget* parent, ChangeCallback on_chan
                                    QStringLiteral("open_folder_button"));
     row_layout->addWidget(open_button);
 
+    retry_button = secondary_button(button_row, QStringLiteral("Retry failed"),
+                                    QStringLiteral("retry_failed_button"));
+    // Its count may be long ("Retry failed (120)"); the other two keep their width.
+    retry_button->setMinimumWidth(FOLDER_BUTTON_WIDTH);
+    retry_button->setMaximumWidth(QWIDGETSIZE_MAX);
+    retry_button->setStyleSheet(
+        button_style(retry_button->objectName(), secondary_button_look(theme::TEXT_PRIMARY)));
+    retry_button->hide();
+    row_layout->addWidget(retry_button);
+
     connect(browse_button, &QPushButton::clicked, this, [this] { _browse(); });
     connect(open_button, &QPushButton::clicked, this, [this] { _open_folder(); });
+    connect(retry_button, &QPushButton::clicked, this, [this] {
+        if (_on_retry) {
+            _on_retry();
+        }
+    });
 
     _update_open_button();
 }
@@ -138,6 +153,19 @@ void FolderPickerSection::set_folder(const QString& path, bool notify) {
 void FolderPickerSection::set_latest_pack(const QString& path) {
     _latest_pack_path = path;
     _update_open_button();
+}
+
+void FolderPickerSection::offer_retry(int failed) {
+    if (failed <= 0) {
+        retry_button->hide();
+        return;
+    }
+    const QString text = QStringLiteral("Retry failed (%1)").arg(failed);
+    retry_button->setText(text);
+    retry_button->setAccessibleName(text);
+    retry_button->setAccessibleDescription(
+        QStringLiteral("Requests the images of the latest pack that failed, into the same pack"));
+    retry_button->show();
 }
 
 void FolderPickerSection::_browse() {

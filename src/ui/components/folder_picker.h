@@ -31,6 +31,10 @@ class FolderPickerSection : public QFrame {
 
     void set_folder(const QString& path, bool notify = true);
     void set_latest_pack(const QString& path);
+    // "Retry failed (N)" beside "Open Folder", for a pack whose batch left N images failed;
+    // a count of 0 hides it. `on_retry` runs on a click.
+    void offer_retry(int failed);
+    void set_retry_callback(std::function<void()> on_retry) { _on_retry = std::move(on_retry); }
     QString get_folder() const { return _folder_path; }
 
     QLabel* label = nullptr;
@@ -39,6 +43,8 @@ class FolderPickerSection : public QFrame {
     QFrame* button_row = nullptr;
     QPushButton* browse_button = nullptr;
     QPushButton* open_button = nullptr;
+    // Hidden unless a finished batch left images to retry.
+    QPushButton* retry_button = nullptr;
 
   private:
     void _browse();
@@ -47,6 +53,7 @@ class FolderPickerSection : public QFrame {
     void _open_folder();
 
     ChangeCallback _on_change;
+    std::function<void()> _on_retry;
     std::shared_ptr<platform::FileDialogs> _dialogs;
     std::shared_ptr<platform::FolderOpener> _opener;
     QString _folder_path;

@@ -1,0 +1,114 @@
+#include "ui/batch_runner.h"
+
+#include <exception>
+#include <functional>
+#include <thread>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "services/exceptions.h"
+#include "services/pack_finishing.h"
+#include "services/pack_reading.h"
+#include "text_encoding.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+// Queues `step` on the UI thread's event queue through the application object, which outlives
+// every window. It runs in posting order, and not at all when the runner is gone by then.
+void post_to_runner(const QPointer<BatchRunner>& runner, std::function<void(BatchRunner&)> step) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [runner, step = std::move(step)] {
+            if (runner) {
+                step(*runner);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+BatchRunner::BatchRunner(std::shared_ptr<const ProviderRegistry> providers, PauseFunction pause,
+                         ThreadStarter start_thread, QObject* parent)
+    : QObject(parent),
+      _providers(std::move(providers)),
+      _pause(std::move(pause)),
+      _start_thread(std::move(start_thread)) {}
+
+void BatchRunner::start(BatchRequest request) {
+    _run([request = std::move(request)] { return request; });
+}
+
+void BatchRunner::finish_pack(std::filesystem::path pack, BatchRequest made_with) {
+    _run([pack = std::move(pack), made_with = std::move(made_with)] {
+        SavedPack saved = read_saved_pack(pack);
+        BatchRequest request = made_with;
+        if (saved.metadata) {
+            request.aspect_ratio = saved.metadata->image_size;
+            request.style = saved.metadata->style;
+            request.variations = saved.metadata->variations;
+        }
+        const int prompt_count = static_cast<int>(saved.prompts.size());
+        request.prompts = std::move(saved.prompts);
+        request.finish = PackToFinish{saved.folder, saved.project, saved.created,
+                                      missing_positions(pack, prompt_count, request.variations)};
+        return request;
+    });
+}
+
+void BatchRunner::_run(std::function<BatchRequest()> make_request) {
+    const QPointer<BatchRunner> runner(this);
+    // The worker owns copies of everything it uses.
+    auto batch = [runner, providers = _providers, pause = _pause,
+                  make_request = std::move(make_request)] {
+        ParallelBatchOptions options;
+        options.jobs = 1;
+        options.early_end = EarlyEnd::Throw;
+        options.on_status = [runner](const std::string& message) {
+            post_to_runner(runner, [message](BatchRunner& r) { Q_EMIT r.status_changed(message); });
+        };
+        options.on_image = [runner](const ImageEvent&, int finished, int total) {
+            post_to_runner(runner, [finished, total](BatchRunner& r) {
+                Q_EMIT r.progress_changed(finished, total);
+            });
+        };
+        const auto fail = [runner](bool auth, const std::string& shown, const std::string& logged) {
+            post_to_runner(runner, [auth, shown](BatchRunner& r) { Q_EMIT r.failed(auth, shown); });
+            safe_print("[Error] " + logged);
+        };
+        try {
+            const BatchRequest request = make_request();
+            BatchGenerationResult result =
+                generate_batch_parallel(*providers, pause, request, options).result;
+            post_to_runner(runner, [result = std::move(result)](BatchRunner& r) {
+                Q_EMIT r.finished(result);
+            });
+        } catch (const InvalidApiKeyError& error) {
+            fail(true, message_of(error), message_of(error));
+        } catch (const PackBusyError& error) {
+            fail(false, error.what(), error.what());
+        } catch (const PackReadError& error) {
+            fail(false, error.what(), error.what());
+        } catch (const ProviderNotImplementedError& error) {
+            fail(false, message_of(error), message_of(error));
+        } catch (const NetworkError& error) {
+            fail(false, message_of(error), message_of(error));
+        } catch (const ImageGenerationError& error) {
+            fail(false, message_of(error), message_of(error));
+        } catch (const std::exception& error) {
+            fail(false, "Unknown error. " + message_of(error), message_of(error));
+        } catch (...) {
+            fail(false, "Unknown error. An unexpected failure ended the batch.",
+                 "An unexpected failure ended the batch.");
+        }
+    };
+    std::thread worker = orvanta::start_thread(_start_thread, std::move(batch));
+    // Never joined: a batch still running must not keep the process alive at close.
+    worker.detach();
+}
+
+}  // namespace orvanta::ui

@@ -1,0 +1,58 @@
+#pragma once
+
+// The window's way into the batch driver. A batch runs on a worker thread of its own; the
+// core's callbacks arrive there and leave as this object's signals on the UI thread, in the
+// order they happened. News that arrives after the runner (with its window) is gone is
+// dropped, and the worker never touches anything of the window: a batch may outlive it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <functional>
+
+#include <QObject>
+
+#include "services/generation_result.h"
+#include "services/image_generator.h"
+#include "services/parallel_batch.h"
+#include "services/providers/dispatch.h"
+#include "services/thread_start.h"
+
+namespace orvanta::ui {
+
+class BatchRunner : public QObject {
+    Q_OBJECT
+  public:
+    BatchRunner(std::shared_ptr<const ProviderRegistry> providers, PauseFunction pause,
+                ThreadStarter start_thread, QObject* parent = nullptr);
+
+    // Starts the batch one image at a time. Throws std::system_error when no thread could be
+    // started for it; nothing has run then.
+    void start(BatchRequest request);
+
+    // Starts a run that requests the images `pack` is still missing, into that pack, one at a
+    // time. The pack's own record gives the size, style and variations; `made_with` gives them
+    // when the pack has no record, and the service, model and key in any case. The pack is read
+    // on the worker thread. Throws std::system_error like start().
+    void finish_pack(std::filesystem::path pack, BatchRequest made_with);
+
+  Q_SIGNALS:
+    void status_changed(const std::string& message);
+    void progress_changed(int finished, int total);
+    // The batch ran to its end (images may have failed).
+    void finished(const orvanta::BatchGenerationResult& result);
+    // The batch ended early: `auth` for a refused key or denied access. `shown` is the status
+    // line's text.
+    void failed(bool auth, const std::string& shown);
+
+  private:
+    // Runs `make_request` and then the batch it gives on a worker thread.
+    void _run(std::function<BatchRequest()> make_request);
+
+    std::shared_ptr<const ProviderRegistry> _providers;
+    PauseFunction _pause;
+    ThreadStarter _start_thread;
+};
+
+}  // namespace orvanta::ui
