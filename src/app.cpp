@@ -21,6 +21,11 @@ namespace {
 // keep a closed window's process alive.
 constexpr std::chrono::milliseconds FILE_WRITE_GRACE{3000};
 
+// The desktop entry's file name without ".desktop" (packaging/, installed under
+// share/applications/). Each window announces it, so Wayland compositors and task bars match
+// the running program to its entry and icon.
+constexpr const char* DESKTOP_ENTRY_ID = "example.orvanta.Orvanta";
+
 void sleep_seconds(int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
@@ -41,6 +46,8 @@ ui::WindowServices default_window_services() {
 OrvantaApp::OrvantaApp(int& argc, char** argv, ServicesFactory services) {
     _qt_app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    // Before any window exists: the id travels with each window when it is first shown.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DESKTOP_ENTRY_ID));
     QApplication::setQuitOnLastWindowClosed(true);
     ui::install_font_substitutes();
     window = new ui::MainWindow(services());

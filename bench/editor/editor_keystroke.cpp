@@ -1,14 +1,17 @@
-// Typing into the prompt editor holding 10,000 prompts (about 1 MB): the time from a key
-// press to the updated prompt counter, which re-reads and re-parses the whole text on every
-// key release, beside the same keystrokes into a bare QPlainTextEdit and a bare QTextEdit
-// without any handler, and into the editor of the whole window, where the controller reacts
-// to every change as well. Each keystroke is measured once its key events have been handled
-// (the counter is set by then), once the window has also been repainted, and as processor
-// time, which other programs on the machine do not inflate.
+// Typing into the prompt editor holding 10,000 prompts (about 1 MB) or more: the time from a key
+// press to the updated prompt counter, which is kept paragraph by paragraph as the text
+// changes, beside the same keystrokes into a bare QPlainTextEdit and a bare QTextEdit without
+// any handler, and into the editor of the whole window, where the controller reacts to every
+// change as well. Each keystroke is measured once its key events have been handled (the
+// counter is set by then), once the window has also been repainted, and as processor time,
+// which other programs on the machine do not inflate. Loading the whole text, where the count
+// measures every paragraph, is timed beside the bare QPlainTextEdit's setPlainText.
 //
-//   QT_QPA_PLATFORM=offscreen ./bench_editor_keystroke [keystrokes [section|plain|window|rich]]
+//   QT_QPA_PLATFORM=offscreen ./bench_editor_keystroke [keystrokes [prompts
+//                                                       [section|plain|window|rich]]]
 //
-// The second argument types into one editor only (for a profiler); the summary needs all.
+// Prompts default to 10,000 (about 100 bytes each). The third argument types into one editor
+// only (for a profiler); the summary needs all.
 
 #include <algorithm>
 #include <chrono>
@@ -44,20 +47,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int PROMPT_COUNT = 10000;
+constexpr int DEFAULT_PROMPT_COUNT = 10000;
 constexpr int WARM_UP_KEYSTROKES = 20;
 constexpr int WINDOW_WIDTH = 480;
 constexpr int WINDOW_HEIGHT = 900;
 
-// PROMPT_COUNT prompts of about 100 bytes, some over two lines, separated by blank lines that
+// `prompt_count` prompts of about 100 bytes, some over two lines, separated by blank lines that
 // sometimes hold spaces and tabs.
-QString make_prompt_text() {
+QString make_prompt_text(int prompt_count) {
     std::mt19937 random(42);
     static const char* const WORDS[] = {"red",  "fox",    "snow",   "city", "night",  "neon",
                                         "rain", "forest", "castle", "sky",  "ocean",  "glow",
                                         "café", "détail", "misty",  "dawn", "golden", "street"};
     std::string text;
-    for (int index = 1; index <= PROMPT_COUNT; ++index) {
+    for (int index = 1; index <= prompt_count; ++index) {
         std::string prompt = "Prompt " + std::to_string(index) + ":";
         while (prompt.size() < 95) {
             prompt += ' ';
@@ -67,7 +70,7 @@ QString make_prompt_text() {
             }
         }
         text += prompt;
-        if (index < PROMPT_COUNT) {
+        if (index < prompt_count) {
             text += random() % 4 == 0 ? "\n \t \n" : "\n\n";
         }
     }
@@ -165,18 +168,19 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     const int keystrokes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
-    const std::string only = argc > 2 ? argv[2] : "";
+    const int prompt_count = argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_PROMPT_COUNT;
+    const std::string only = argc > 3 ? argv[3] : "";
     const auto runs = [&only](const char* name) { return only.empty() || only == name; };
     orvanta::ui::install_font_substitutes();
     QApplication app(argc, argv);
     orvanta::ui::apply_dark_appearance(app);
 
-    const QString text = make_prompt_text();
+    const QString text = make_prompt_text(prompt_count);
     const QByteArray utf8 = text.toUtf8();
     std::printf(
         "%d prompts, %lld bytes; %d keystrokes in the middle of the text (after %d "
         "warm-up keystrokes)\n\n",
-        PROMPT_COUNT, static_cast<long long>(utf8.size()), keystrokes, WARM_UP_KEYSTROKES);
+        prompt_count, static_cast<long long>(utf8.size()), keystrokes, WARM_UP_KEYSTROKES);
     std::printf("per keystroke, ms: median (90th percentile)\n");
     std::printf("%-24s %19s   %19s   %19s\n", "", "key handled", "handled + painted",
                 "CPU, handled+painted");
@@ -194,20 +198,26 @@ int main(int argc, char** argv) {
     auto* elsewhere = new QLineEdit(&section_window);
     section_layout->addWidget(elsewhere);
     Timings section_times;
+    double section_load_ms = 0;
     if (runs("section")) {
+        const auto load_start = Clock::now();
         section->set_prompts_text(text);
+        section_load_ms = ms_between(load_start, Clock::now());
         notifications = 0;
         section_times = type_into(section_window, section->textbox, keystrokes);
         print_row("PromptInputSection", section_times);
     }
 
     Timings plain_times;
+    double plain_load_ms = 0;
     if (runs("plain")) {
         QWidget plain_window;
         auto* plain_layout = new QVBoxLayout(&plain_window);
         auto* plain = new QPlainTextEdit(&plain_window);
         plain->setFont(section->textbox->font());
+        const auto load_start = Clock::now();
         plain->setPlainText(text);
+        plain_load_ms = ms_between(load_start, Clock::now());
         plain_layout->addWidget(plain);
         plain_times = type_into(plain_window, plain, keystrokes);
         print_row("bare QPlainTextEdit", plain_times);
@@ -254,15 +264,19 @@ int main(int argc, char** argv) {
     std::printf("counter notifications: %d, last count %d, counter \"%s\"\n", notifications,
                 last_count, qPrintable(section->counter_label->text()));
 
-    // Where the section's extra time goes: reading the whole text and parsing it.
+    // What a read of the whole list costs, which no keystroke pays any more.
     std::string_view content;
     const double read_ms = median_ms(50, [&] { content = section->textbox->content_utf8(); });
     std::size_t parsed = 0;
     const double parse_ms = median_ms(50, [&] { parsed = orvanta::parse_prompts(content).size(); });
-    std::printf("of which: whole text as UTF-8 %.3f ms, parse_prompts %.3f ms (%zu prompts)\n",
-                read_ms, parse_ms, parsed);
+    std::printf(
+        "reading every prompt (at \"Create\", never per key): whole text as UTF-8 %.3f ms, "
+        "parse_prompts %.3f ms (%zu prompts)\n",
+        read_ms, parse_ms, parsed);
+    std::printf("loading the text: PromptInputSection %.1f ms, bare QPlainTextEdit %.1f ms\n",
+                section_load_ms, plain_load_ms);
 
-    // Leaving and entering the editor restyles its border and recounts the prompts.
+    // Leaving and entering the editor restyles its border; the count is known already.
     section_window.show();
     if (!QTest::qWaitForWindowActive(&section_window)) {
         return 1;

@@ -129,7 +129,9 @@ void MainWindow::_load_stored_api_key() {
 }
 
 int MainWindow::_prompt_count() const {
-    return static_cast<int>(parse_prompts(to_std(prompt_input->get_prompts_text())).size());
+    // The editor keeps the count as it is edited; parsing the whole list here would cost every
+    // refresh (each key in the key field) time in proportion to the list.
+    return prompt_input->prompt_count();
 }
 
 bool MainWindow::_api_key_field_filled() const {

@@ -251,6 +251,11 @@ class NoFreeFileHandles {
 // A file that could not be opened for a reason that passes may be perfectly fine: the save
 // fails, and the file stays where it is for the next one.
 TEST_F(DamagedSettingsTest, AFileThatCannotBeOpenedForNowIsNeitherMovedNorReplaced) {
+#if defined(__SANITIZE_ADDRESS__)
+    // With every file handle taken, the sanitizers' own runtime cannot look up the thrown
+    // exception's type and reports it as broken; the normal build runs this case.
+    GTEST_SKIP() << "needs file handles the sanitizer runtime would take";
+#endif
     const std::string good = "{\"output_folder\": \"/kept\", \"ai_provider\": \"OpenAI\"}";
     put_settings(good);
     auto& s = dated_settings();

@@ -269,6 +269,10 @@ std::vector<std::string> PromptInputSection::get_prompts() const {
     return parse_prompts(textbox->content_utf8());
 }
 
+int PromptInputSection::prompt_count() const {
+    return _placeholder_active ? 0 : static_cast<int>(textbox->content_prompt_count());
+}
+
 void PromptInputSection::set_prompts_text(const QString& text) {
     _clear_placeholder();
     // One edit block: the replaced content comes back with a single undo step.
@@ -298,8 +302,8 @@ void PromptInputSection::set_prompt_count(int count) {
 }
 
 void PromptInputSection::_notify_change() {
-    const int count =
-        _placeholder_active ? 0 : static_cast<int>(parse_prompts(textbox->content_utf8()).size());
+    // Runs on every key release: the count kept edit by edit, never a read of the whole text.
+    const int count = prompt_count();
     set_prompt_count(count);
     if (_on_change) {
         _on_change(count);
@@ -340,7 +344,8 @@ void PromptInputSection::_prepare_for_edit() {
 }
 
 bool PromptInputSection::_content_is_blank() const {
-    return _placeholder_active || unicode::trim(textbox->content_utf8()).empty();
+    // Text with no prompt is white space only.
+    return prompt_count() == 0;
 }
 
 void PromptInputSection::_apply_editor_look() {
@@ -499,7 +504,7 @@ void PromptInputSection::_on_import_click() {
 }
 
 void PromptInputSection::_on_clear_all_click() {
-    if (get_prompts_text().isEmpty()) {
+    if (_content_is_blank()) {
         return;
     }
     if (!_confirm_clear()) {

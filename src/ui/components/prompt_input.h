@@ -48,6 +48,8 @@ class PromptInputSection : public QFrame {
     QString get_prompts_text() const;
     // The prompts in the editor now, in order.
     std::vector<std::string> get_prompts() const;
+    // How many prompts get_prompts() would return, without reading the text.
+    int prompt_count() const;
     // Replaces the whole content (it stays one undo step) and runs the change notification.
     void set_prompts_text(const QString& text);
     // The counter's text and colour only; no callback.

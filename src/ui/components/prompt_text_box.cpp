@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "theme.h"
@@ -124,6 +125,13 @@ PromptTextBox::PromptTextBox(QWidget* parent) : QPlainTextEdit(parent) {
     _placeholder = make_plain_document(this);
     _placeholder->setUndoRedoEnabled(false);
     _show_document(_content);
+    connect(_content, &QTextDocument::contentsChange, this,
+            [this](int position, int /*removed*/, int added) { _count_change(position, added); });
+}
+
+PromptTextBox::~PromptTextBox() {
+    // The documents outlive this class's members by a little, as children of the widget.
+    _content->disconnect(this);
 }
 
 void PromptTextBox::show_placeholder_text(const QString& text) {
@@ -156,6 +164,42 @@ std::string_view PromptTextBox::content_utf8() const {
     }
     const std::size_t length = encode_lines_utf8(text, _utf8.get());
     return {_utf8.get(), length};
+}
+
+void PromptTextBox::_count_change(int position, int added) {
+    // Every paragraph an edit touched lies between the paragraph of its first changed
+    // character and that of its last; those before are unchanged, and those after are
+    // unchanged apart from where they stand. How many paragraphs the edit replaced follows
+    // from how many the content gained or lost.
+    QTextBlock first = _content->findBlock(position);
+    QTextBlock last = _content->findBlock(position + added);
+    if (!last.isValid()) {
+        // A change that reaches the content's end counts its closing paragraph separator.
+        last = _content->lastBlock();
+    }
+    const auto known = static_cast<std::ptrdiff_t>(_prompt_blocks.paragraph_count());
+    std::ptrdiff_t first_index = first.isValid() ? first.blockNumber() : -1;
+    const std::ptrdiff_t touched = last.blockNumber() - first_index + 1;
+    std::ptrdiff_t replaced = touched - (_content->blockCount() - known);
+    if (first_index < 0 || touched < 1 || replaced < 1 || first_index + replaced > known) {
+        // Not a change this count can place: measured anew, whole.
+        first = _content->begin();
+        last = _content->lastBlock();
+        first_index = 0;
+        replaced = known;
+    }
+    _measured.clear();
+    for (QTextBlock block = first;; block = block.next()) {
+        const QString text = block.text();
+        _measured.push_back(paragraph_shape(
+            std::u16string_view(QStringView(text).utf16(), static_cast<std::size_t>(text.size()))));
+        if (block == last) {
+            break;
+        }
+    }
+    _paragraphs_measured += _measured.size();
+    _prompt_blocks.replace(static_cast<std::size_t>(first_index),
+                           static_cast<std::size_t>(replaced), _measured);
 }
 
 void PromptTextBox::set_look(bool placeholder, bool focused) {

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QString>
+
+#include "services/prompt_block_count.h"
 
 class QTextDocument;
 
@@ -34,6 +38,7 @@ class PromptTextBox : public QPlainTextEdit {
     };
 
     explicit PromptTextBox(QWidget* parent);
+    ~PromptTextBox() override;
 
     void set_hooks(Hooks hooks) { _hooks = std::move(hooks); }
 
@@ -49,6 +54,13 @@ class PromptTextBox : public QPlainTextEdit {
     // read anew on every call into a buffer the editor keeps, so the view stays valid until the
     // next call only.
     std::string_view content_utf8() const;
+
+    // The number of prompts in the content, as parse_prompts(content_utf8()) would find them.
+    // It is kept up to date edit by edit (typing, pasting, undo, a new text), each edit
+    // measuring only the paragraphs it touched, so reading it costs nothing.
+    std::size_t content_prompt_count() const { return _prompt_blocks.count(); }
+    // How many paragraphs of the content the count has measured so far: what the edits cost.
+    std::size_t paragraphs_measured() const { return _paragraphs_measured; }
 
     // The placeholder's text colour or the ordinary one, and the focus border or the normal.
     void set_look(bool placeholder, bool focused);
@@ -69,6 +81,8 @@ class PromptTextBox : public QPlainTextEdit {
 
   private:
     void _show_document(QTextDocument* document);
+    // The content changed at `position`, `added` characters now standing there.
+    void _count_change(int position, int added);
 
     Hooks _hooks;
     QTextDocument* _content = nullptr;
@@ -77,6 +91,10 @@ class PromptTextBox : public QPlainTextEdit {
     // conversion itself.
     mutable std::unique_ptr<char[]> _utf8;
     mutable std::size_t _utf8_capacity = 0;
+    // One shape per paragraph of the content, in the content's order.
+    PromptBlockCount _prompt_blocks;
+    std::vector<ParagraphShape> _measured;
+    std::size_t _paragraphs_measured = 0;
     bool _styled = false;
     bool _placeholder_look = false;
     bool _focused_look = false;
