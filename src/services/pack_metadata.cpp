@@ -12,8 +12,8 @@ PackMetadata PackMetadata::create(const std::string& project_name, const std::tm
                                   const std::string& image_size, const std::string& style,
                                   int variations, int prompt_count, int generated_images) {
     return PackMetadata{project_name,
-                        format_time(created, "%Y-%m-%d"),
-                        format_time(created, "%H:%M:%S"),
+                        format_time(created, METADATA_DATE_FORMAT),
+                        format_time(created, METADATA_TIME_FORMAT),
                         image_size,
                         style,
                         variations,
@@ -25,7 +25,7 @@ void save_prompts_file(const std::filesystem::path& pack_folder,
                        const std::vector<std::string>& prompts) {
     // A pack's files are whole or absent, never cut short under their own name.
     const FileWriteScope writing;
-    write_text_atomically(pack_folder / "prompts.txt", format_prompts_for_editor(prompts));
+    write_text_atomically(pack_folder / PROMPTS_FILE_NAME, format_prompts_for_editor(prompts));
 }
 
 void save_metadata_file(const std::filesystem::path& pack_folder, const PackMetadata& metadata) {
@@ -40,7 +40,7 @@ void save_metadata_file(const std::filesystem::path& pack_folder, const PackMeta
     document["generated_images"] = metadata.generated_images;
     // Its presence marks a run that ended normally, so a half-written one must never appear.
     const FileWriteScope writing;
-    write_text_atomically(pack_folder / "metadata.json", dumps_json(document, 2));
+    write_text_atomically(pack_folder / METADATA_FILE_NAME, dumps_json(document, 2));
 }
 
 }  // namespace orvanta

@@ -7,6 +7,13 @@
 
 namespace orvanta {
 
+// A pack's two text files, and how its record writes the moment the pack was made. The pack
+// reader reads what these say.
+inline constexpr const char* PROMPTS_FILE_NAME = "prompts.txt";
+inline constexpr const char* METADATA_FILE_NAME = "metadata.json";
+inline constexpr const char* METADATA_DATE_FORMAT = "%Y-%m-%d";
+inline constexpr const char* METADATA_TIME_FORMAT = "%H:%M:%S";
+
 // The record written as metadata.json; members in this order.
 struct PackMetadata {
     std::string project_name;

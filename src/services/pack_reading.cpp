@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* PROMPTS_FILE = "prompts.txt";
-constexpr const char* METADATA_FILE = "metadata.json";
-constexpr const char* RECORD_DATE_FORMAT = "%Y-%m-%d";
-constexpr const char* RECORD_TIME_FORMAT = "%H:%M:%S";
-
 [[noreturn]] void fail(const std::string& what, const fs::path& file) {
     throw PackReadError("The pack's " + file.filename().string() + " " + what + ": " +
                         file.string());
@@ -128,10 +123,10 @@ std::optional<PackMetadata> read_metadata(const fs::path& file) {
     if (document.contains("generated_images")) {
         metadata.generated_images = number_member(document, "generated_images", file);
     }
-    if (!parse_time(metadata.date, RECORD_DATE_FORMAT)) {
+    if (!parse_time(metadata.date, METADATA_DATE_FORMAT)) {
         fail("has a date that is not YYYY-MM-DD (\"" + metadata.date + "\")", file);
     }
-    if (!parse_time(metadata.time, RECORD_TIME_FORMAT)) {
+    if (!parse_time(metadata.time, METADATA_TIME_FORMAT)) {
         fail("has a time that is not HH:MM:SS (\"" + metadata.time + "\")", file);
     }
     if (!contains(IMAGE_SIZE_OPTIONS, metadata.image_size)) {
@@ -147,8 +142,8 @@ std::optional<PackMetadata> read_metadata(const fs::path& file) {
 }
 
 std::tm record_time(const PackMetadata& metadata) {
-    std::tm created = *parse_time(metadata.date, RECORD_DATE_FORMAT);
-    const std::tm time = *parse_time(metadata.time, RECORD_TIME_FORMAT);
+    std::tm created = *parse_time(metadata.date, METADATA_DATE_FORMAT);
+    const std::tm time = *parse_time(metadata.time, METADATA_TIME_FORMAT);
     created.tm_hour = time.tm_hour;
     created.tm_min = time.tm_min;
     created.tm_sec = time.tm_sec;
@@ -225,8 +220,8 @@ SavedPack read_saved_pack(const fs::path& pack_folder) {
     if (!fs::is_directory(pack.folder, error)) {
         throw PackReadError("Not a pack folder: " + pack.folder.string());
     }
-    pack.prompts = read_prompts(pack.folder / PROMPTS_FILE);
-    pack.metadata = read_metadata(pack.folder / METADATA_FILE);
+    pack.prompts = read_prompts(pack.folder / PROMPTS_FILE_NAME);
+    pack.metadata = read_metadata(pack.folder / METADATA_FILE_NAME);
 
     // Names, for a pack given as "." or "../Pack_...".
     const fs::path named = fs::absolute(pack.folder).lexically_normal();
@@ -235,7 +230,7 @@ SavedPack read_saved_pack(const fs::path& pack_folder) {
         if (pack.metadata->prompt_count != static_cast<int>(pack.prompts.size())) {
             fail("counts " + std::to_string(pack.metadata->prompt_count) +
                      " prompts, but prompts.txt holds " + std::to_string(pack.prompts.size()),
-                 pack.folder / METADATA_FILE);
+                 pack.folder / METADATA_FILE_NAME);
         }
         pack.project = pack.metadata->project_name;
         pack.created = record_time(*pack.metadata);
