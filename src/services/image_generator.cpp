@@ -3,16 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "services/auth_messages.h"
-#include "services/batch_steps.h"
-#include "services/exceptions.h"
 #include "services/parallel_batch.h"
 #include "text_encoding.h"
 #include "unicode.h"
 
 namespace orvanta {
-
-namespace fs = std::filesystem;
 
 std::string _prompt_preview(const std::string& prompt) {
     const std::string single_line = unicode::collapse_whitespace(prompt);
