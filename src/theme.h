@@ -99,6 +99,15 @@ inline constexpr int CREATE_BUTTON_HEIGHT = 72;
 inline constexpr int PROGRESS_BAR_HEIGHT = 22;
 inline constexpr int STATUS_LINE_HEIGHT = 22;
 
+// The gallery of the current pack: square tiles around the thumbnails.
+inline constexpr int GALLERY_TILE_PADDING = 4;
+inline constexpr int GALLERY_TILE_GAP = 8;
+inline constexpr int GALLERY_TILE_RADIUS = 10;
+inline constexpr int GALLERY_FRAME_PADDING = 6;
+inline constexpr const char* GALLERY_FAILED_FILL = "#2A1616";
+inline constexpr const char* GALLERY_FAILED_BORDER = "#7F1D1D";
+inline constexpr const char* GALLERY_FAILED_MARK = "#F87171";
+
 // Column weights of the window body.
 inline constexpr int PROMPT_COLUMN_WEIGHT = 28;
 inline constexpr int SETTINGS_COLUMN_WEIGHT = 72;

@@ -1,8 +1,13 @@
 // A whole batch through the real window's controller, beside the plain libcurl loop doing the
-// same exchanges, in one run: the window must add nothing measurable per image, and its memory
-// must not grow with the batch.
+// same exchanges, in one run: the window must add nothing measurable per image, its memory
+// must not grow with the batch, and its UI thread must never stall for a frame.
 //
-//   build/bench/window/window_batch [IMAGES]        (default 200; offscreen, local HTTPS)
+//   build/bench/window/window_batch [IMAGES] [shown|hidden]
+//
+// Defaults: 200 images, gallery shown. The images are real PNGs of 1.1 MB. "shown": a
+// 1920 x 1080 window, whose gallery decodes a thumbnail of every image as it arrives;
+// "hidden": the window at its minimum size, where the gallery waits behind "Preview" and
+// decodes nothing. Offscreen, local HTTPS.
 
 #include <chrono>
 #include <cstdio>
@@ -11,7 +16,12 @@
 #include <memory>
 #include <string>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QPushButton>
 #include <QTimer>
 
@@ -23,11 +33,13 @@
 #include "support/temp_folder.h"
 #include "support/test_data.h"
 #include "text_encoding.h"
+#include "theme.h"
 #include "ui/components/api_key.h"
 #include "ui/components/create_button.h"
 #include "ui/components/folder_picker.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/settings_panel.h"
+#include "ui/gallery_model.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
 
@@ -53,8 +65,29 @@ double seconds_since(Clock::time_point start) {
 
 }  // namespace
 
+// A real PNG of about `bytes`: noise compresses to about its own size.
+std::string noise_png(int bytes) {
+    const int width = 640;
+    const int height = std::max(1, bytes / (3 * width));
+    QImage image(width, height, QImage::Format_RGB888);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < 3 * width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = static_cast<uchar>(state >> 24);
+        }
+    }
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return encoded.toStdString();
+}
+
 int main(int argc, char** argv) {
     const int images = argc > 1 ? std::atoi(argv[1]) : 200;
+    const bool gallery_shown = !(argc > 2 && std::string(argv[2]) == "hidden");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -63,7 +96,7 @@ int main(int argc, char** argv) {
     orvanta::ui::install_font_substitutes();
 
     orvanta::test::StandInServer server;
-    const std::string png = orvanta::test::fake_png(1'125'000);
+    const std::string png = noise_png(1'125'000);
     server.set_default("/api/v1/images",
                        orvanta::test::ScriptedAnswer::json(
                            {{"data", {{{"b64_json", orvanta::test::base64_encode(png)}}}}}));
@@ -95,6 +128,11 @@ int main(int argc, char** argv) {
     services.pause = [](int) {};
     // On the heap: quitting closes the window, and it deletes itself on close.
     auto& window = *new orvanta::ui::MainWindow(services);
+    if (gallery_shown) {
+        window.resize(1920, 1080);
+    } else {
+        window.resize(orvanta::theme::MIN_WIDTH, orvanta::theme::MIN_HEIGHT);
+    }
     window.show();
     QString prompts;
     for (int i = 1; i <= images; ++i) {
@@ -113,9 +151,19 @@ int main(int argc, char** argv) {
     long peak_at_20 = -1;
     Clock::time_point window_start;
     double window_seconds = 0;
+    // The UI thread's longest time away from its event loop: the longest gap between two
+    // turns of a 1 ms timer, less the millisecond.
+    Clock::time_point last_turn;
+    double longest_stall_ms = 0;
     auto* watch = new QTimer(&window);
+    watch->setTimerType(Qt::PreciseTimer);
     const QString at_20 = QStringLiteral("Generating image 20/");
     QObject::connect(watch, &QTimer::timeout, &window, [&] {
+        const auto now = Clock::now();
+        longest_stall_ms =
+            std::max(longest_stall_ms,
+                     std::chrono::duration<double, std::milli>(now - last_turn).count() - 1);
+        last_turn = now;
         const QString text = window.settings_panel->create_button->button->text();
         if (peak_at_20 < 0 && text.startsWith(at_20)) {
             peak_at_20 = peak_kib();
@@ -128,14 +176,31 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &window, [&] {
         window_start = Clock::now();
         window.settings_panel->create_button->button->click();
+        last_turn = Clock::now();
         watch->start(1);
     });
     app.exec();
     const long peak_at_end = peak_kib();
+    const bool window_shows_gallery = window.settings_panel->gallery_shown();
+    int thumbnails = 0;
+    for (int row = 0; row < window.gallery_model()->rowCount(); ++row) {
+        thumbnails += window.gallery_model()
+                              ->index(row)
+                              .data(orvanta::ui::GalleryModel::ThumbnailRole)
+                              .value<QImage>()
+                              .isNull()
+                          ? 0
+                          : 1;
+    }
     std::fclose(stdout);
     stdout = real_stdout;
 
-    std::printf("images:                 %d (1.1 MB each, local HTTPS)\n", images);
+    std::printf("images:                 %d (%.2f MB PNGs, local HTTPS)\n", images,
+                png.size() / 1e6);
+    std::printf("gallery:                %s\n",
+                window_shows_gallery ? "shown beside the settings" : "hidden behind Preview");
+    std::printf("thumbnails decoded:     %d\n", thumbnails);
+    std::printf("longest UI stall:       %.1f ms\n", longest_stall_ms);
     std::printf("plain libcurl loop:     %.2f s  (%.1f ms per image)\n", plain_seconds,
                 1000.0 * plain_seconds / images);
     std::printf("window batch:           %.2f s  (%.1f ms per image)\n", window_seconds,

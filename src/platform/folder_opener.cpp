@@ -24,6 +24,11 @@ bool DesktopFolderOpener::is_existing_folder(const QString& path) const {
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
+void DesktopFolderOpener::open_file(const QString& path) {
+    // The desktop opens a file by its type the same way it opens a folder.
+    open_folder(path);
+}
+
 void DesktopFolderOpener::open_folder(const QString& path) {
     const OpenCommand command = folder_open_command(path);
     if (command.program.isEmpty()) {

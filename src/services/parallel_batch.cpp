@@ -167,7 +167,7 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
             "image " + std::to_string(index + 1) + "/" + std::to_string(state.total_images);
         status("Generating images...");
 
-        ImageEvent event{prompt_index, variation_index, false, {}};
+        ImageEvent event{prompt_index, variation_index, false, {}, image_path};
         bool rejected = false;
         std::exception_ptr fatal;
         try {

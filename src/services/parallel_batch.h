@@ -6,6 +6,7 @@
 // answers: the same file names, retry rule, failure records (in batch order) and
 // metadata.json.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ struct ImageEvent {
     int variation_index = 0;
     bool saved = false;
     std::string error;  // empty when saved
+    // The image's file in the pack; it exists only when `saved`.
+    std::filesystem::path file;
 };
 
 // How a batch that something other than the user ended early reports it.

@@ -71,8 +71,9 @@ void BatchRunner::_run(std::function<BatchRequest()> make_request) {
         options.on_status = [runner](const std::string& message) {
             post_to_runner(runner, [message](BatchRunner& r) { Q_EMIT r.status_changed(message); });
         };
-        options.on_image = [runner](const ImageEvent&, int finished, int total) {
-            post_to_runner(runner, [finished, total](BatchRunner& r) {
+        options.on_image = [runner](const ImageEvent& image, int finished, int total) {
+            post_to_runner(runner, [image, finished, total](BatchRunner& r) {
+                Q_EMIT r.image_finished(image);
                 Q_EMIT r.progress_changed(finished, total);
             });
         };
@@ -82,6 +83,13 @@ void BatchRunner::_run(std::function<BatchRequest()> make_request) {
         };
         try {
             const BatchRequest request = make_request();
+            if (request.finish) {
+                BatchRequest planned = request;
+                planned.api_key.clear();
+                post_to_runner(runner, [planned = std::move(planned)](BatchRunner& r) {
+                    Q_EMIT r.finishing_planned(planned);
+                });
+            }
             BatchGenerationResult result =
                 generate_batch_parallel(*providers, pause, request, options).result;
             post_to_runner(runner, [result = std::move(result)](BatchRunner& r) {

@@ -39,6 +39,12 @@ class BatchRunner : public QObject {
 
   Q_SIGNALS:
     void status_changed(const std::string& message);
+    // A run that finishes a pack has read it and is about to request its missing images: the
+    // request as the worker runs it (the pack, its prompts and the positions still missing),
+    // without its key. A new batch's plan is the caller's own request and is not repeated.
+    void finishing_planned(const orvanta::BatchRequest& request);
+    // One image is done, saved or failed after all attempts; progress_changed follows.
+    void image_finished(const orvanta::ImageEvent& image);
     void progress_changed(int finished, int total);
     // The batch ran to its end (images may have failed).
     void finished(const orvanta::BatchGenerationResult& result);

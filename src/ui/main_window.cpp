@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QTimer>
 
+#include "platform/folder_opener.h"
 #include "services/settings.h"
 #include "services/user_models.h"
 #include "text_encoding.h"
@@ -14,10 +15,13 @@
 #include "ui/body_columns.h"
 #include "ui/branding.h"
 #include "ui/components/folder_picker.h"
+#include "ui/components/gallery_section.h"
 #include "ui/components/header.h"
+#include "ui/components/image_gallery.h"
 #include "ui/components/project_name.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/settings_panel.h"
+#include "ui/gallery_model.h"
 #include "ui/style_sheets.h"
 
 namespace orvanta::ui {
@@ -45,6 +49,10 @@ QFrame* transparent_frame(QWidget* parent, const QString& name) {
 }  // namespace
 
 MainWindow::MainWindow(WindowServices services) : _services(std::move(services)) {
+    // One opener for the folder buttons and the gallery.
+    if (!_services.folder_opener) {
+        _services.folder_opener = std::make_shared<platform::DesktopFolderOpener>();
+    }
     // Creating the store creates the settings folder and imports a legacy settings file.
     settings = std::make_unique<SettingsService>(_services.home_dir, *_services.credentials);
     // Before any menu is filled: the model menu lists the user's models after the built-in ones.
@@ -71,6 +79,11 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     _build_layout();
     _build_panels();
     settings_panel->folder_picker->set_retry_callback([this] { _on_retry_failed(); });
+    _gallery = new GalleryModel(this);
+    settings_panel->set_gallery_model(_gallery);
+    settings_panel->folder_picker->set_preview_callback([this] { _show_preview_window(); });
+    connect(settings_panel->gallery_section->gallery, &ImageGallery::open_requested, this,
+            [this](const QString& file) { _open_image(file); });
     // Sections that announce their first value while being built, and the values loaded
     // here, reach handlers that ignore them until the window is ready.
     _load_settings();

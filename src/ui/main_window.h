@@ -26,7 +26,9 @@ struct BatchGenerationResult;
 namespace orvanta::ui {
 
 class BatchRunner;
+class GalleryModel;
 class HeaderSection;
+class PreviewWindow;
 class PromptInputSection;
 class SettingsPanel;
 
@@ -60,6 +62,11 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<SettingsService> settings;
     SettingsPanel* settings_panel = nullptr;
     PromptInputSection* prompt_input = nullptr;
+
+    // The images of the latest batch, as the gallery shows them.
+    GalleryModel* gallery_model() const { return _gallery; }
+    // The separate gallery window; null until "Preview" first opens it.
+    PreviewWindow* preview_window() const { return _preview_window; }
 
     // True from the start of a batch until the window is back to idle.
     bool is_generating() const { return _is_generating; }
@@ -123,6 +130,10 @@ class MainWindow : public QMainWindow {
     // "Retry failed (N)": the latest pack's missing images, into that pack.
     void _on_retry_failed();
     void _connect_runner();
+    // "Preview": the gallery in a window of its own, made on first use.
+    void _show_preview_window();
+    // A saved image opened from the gallery, in the desktop's viewer.
+    void _open_image(const QString& file);
     void _handle_generation_success(const BatchGenerationResult& result);
     void _handle_generation_error(const std::string& message);
     void _handle_auth_error(const std::string& message);
@@ -148,6 +159,8 @@ class MainWindow : public QMainWindow {
     WindowServices _services;
     // Runs the batches on a worker thread; its news arrives as queued signals.
     BatchRunner* _runner = nullptr;
+    GalleryModel* _gallery = nullptr;
+    PreviewWindow* _preview_window = nullptr;
     // The latest batch as it was asked for (without its key), and its pack while it has failed
     // images to retry.
     std::optional<BatchRequest> _last_batch;

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "platform/folder_opener.h"
 #include "services/ai_providers.h"
 #include "services/auth_messages.h"
 #include "services/exceptions.h"
@@ -29,11 +30,15 @@
 #include "ui/components/aspect_ratio.h"
 #include "ui/components/create_button.h"
 #include "ui/components/folder_picker.h"
+#include "ui/components/gallery_section.h"
+#include "ui/components/image_gallery.h"
+#include "ui/components/preview_window.h"
 #include "ui/components/project_name.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/settings_panel.h"
 #include "ui/components/style.h"
 #include "ui/components/variations.h"
+#include "ui/gallery_model.h"
 #include "ui/main_window.h"
 
 namespace orvanta::ui {
@@ -330,6 +335,7 @@ void MainWindow::_on_create_pack() {
 
     settings_panel->folder_picker->offer_retry(0);
     _retry_pack.reset();
+    _gallery->start_batch(request.prompts, request.variations);
     _last_batch = request;
     _last_batch->api_key.clear();
     _start_batch([&] { _runner->start(std::move(request)); });
@@ -375,6 +381,12 @@ void MainWindow::_on_retry_failed() {
 void MainWindow::_connect_runner() {
     connect(_runner, &BatchRunner::status_changed, this,
             [this](const std::string& message) { _set_status(message); });
+    connect(_runner, &BatchRunner::finishing_planned, this, [this](const BatchRequest& request) {
+        _gallery->start_finishing(request.finish->folder, request.prompts, request.variations,
+                                  request.finish->positions);
+    });
+    connect(_runner, &BatchRunner::image_finished, this,
+            [this](const ImageEvent& image) { _gallery->finish_image(image); });
     connect(_runner, &BatchRunner::progress_changed, this, [this](int current, int total) {
         settings_panel->create_button->set_generating_progress(current, total);
         settings_panel->create_button->set_progress(current, total);
@@ -390,7 +402,23 @@ void MainWindow::_connect_runner() {
     });
 }
 
+void MainWindow::_show_preview_window() {
+    if (_preview_window == nullptr) {
+        _preview_window = new PreviewWindow(this, _gallery);
+        connect(_preview_window->section->gallery, &ImageGallery::open_requested, this,
+                [this](const QString& file) { _open_image(file); });
+    }
+    _preview_window->show();
+    _preview_window->raise();
+    _preview_window->activateWindow();
+}
+
+void MainWindow::_open_image(const QString& file) {
+    _services.folder_opener->open_file(file);
+}
+
 void MainWindow::_handle_generation_success(const BatchGenerationResult& result) {
+    _gallery->end_batch();
     auto* button = settings_panel->create_button;
     if (!result.pack_folder.empty()) {
         settings_panel->folder_picker->set_latest_pack(to_qt(result.pack_folder));
@@ -430,6 +458,7 @@ void MainWindow::_handle_auth_error(const std::string& message) {
 }
 
 void MainWindow::_reset_generation_ui(const std::string& message) {
+    _gallery->end_batch();
     _set_status(message);
     _is_generating = false;
     settings_panel->create_button->reset_progress();

@@ -189,4 +189,27 @@ QString scroll_area_style(const QString& object_name) {
         .arg(QLatin1String(theme::TEXT_MUTED));
 }
 
+QString gallery_style(const QString& object_name) {
+    return QStringLiteral(
+               "QListView#%1 { background: %2; border: 1px solid %3; border-radius: %4px; "
+               "padding: %5px; } "
+               "QListView#%1 QScrollBar:vertical { background: transparent; width: %6px; "
+               "margin: 2px; } "
+               "QListView#%1 QScrollBar::handle:vertical { background-color: %3; "
+               "border-radius: %7px; min-height: 24px; } "
+               "QListView#%1 QScrollBar::handle:vertical:hover { background-color: %8; } "
+               "QListView#%1 QScrollBar::add-line:vertical, QListView#%1 "
+               "QScrollBar::sub-line:vertical { height: 0; border: none; background: none; } "
+               "QListView#%1 QScrollBar::add-page:vertical, QListView#%1 "
+               "QScrollBar::sub-page:vertical { background: none; }")
+        .arg(object_name)
+        .arg(QLatin1String(theme::BG_INPUT))
+        .arg(QLatin1String(theme::BORDER))
+        .arg(theme::CORNER_RADIUS_BUTTON)
+        .arg(theme::GALLERY_FRAME_PADDING)
+        .arg(SCROLL_BAR_WIDTH + 4)
+        .arg(SCROLL_BAR_WIDTH / 2)
+        .arg(QLatin1String(theme::TEXT_MUTED));
+}
+
 }  // namespace orvanta::ui

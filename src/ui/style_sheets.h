@@ -66,4 +66,7 @@ QString button_focus_style(const QString& object_name);
 // A borderless, transparent scroll area whose vertical scroll bar is a thin rounded handle.
 QString scroll_area_style(const QString& object_name);
 
+// The gallery's list of tiles: the input fill with the field border, and the thin scroll bar.
+QString gallery_style(const QString& object_name);
+
 }  // namespace orvanta::ui

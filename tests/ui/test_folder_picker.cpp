@@ -44,6 +44,7 @@ class FakeOpener : public orvanta::platform::FolderOpener {
 
     bool is_existing_folder(const QString& path) const override { return folders.contains(path); }
     void open_folder(const QString& path) override { opened << path; }
+    void open_file(const QString& path) override { opened << path; }
 };
 
 QString open_button_text_color(FolderPickerSection* picker) {

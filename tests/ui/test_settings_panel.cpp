@@ -46,6 +46,7 @@ class NoFolders : public orvanta::platform::FolderOpener {
   public:
     bool is_existing_folder(const QString&) const override { return false; }
     void open_folder(const QString&) override {}
+    void open_file(const QString&) override {}
 };
 
 QStringList entries_of(QComboBox* box) {

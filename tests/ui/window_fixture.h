@@ -55,10 +55,12 @@ class AnsweringMessageDialogs final : public platform::MessageDialogs {
 class RecordingOpener final : public platform::FolderOpener {
   public:
     QStringList opened;
+    QStringList opened_files;
     bool is_existing_folder(const QString& path) const override {
         return !path.isEmpty() && QDir(path).exists();
     }
     void open_folder(const QString& path) override { opened << path; }
+    void open_file(const QString& path) override { opened_files << path; }
 };
 
 // One call of a scripted adapter, as the worker made it.

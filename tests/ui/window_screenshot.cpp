@@ -53,6 +53,7 @@ class EveryFolderExists : public orvanta::platform::FolderOpener {
   public:
     bool is_existing_folder(const QString&) const override { return true; }
     void open_folder(const QString&) override {}
+    void open_file(const QString&) override {}
 };
 
 int failures = 0;

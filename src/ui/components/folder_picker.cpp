@@ -129,11 +129,24 @@ FolderPickerSection::FolderPickerSection(QWidget* parent, ChangeCallback on_chan
     retry_button->hide();
     row_layout->addWidget(retry_button);
 
+    preview_button =
+        secondary_button(button_row, QStringLiteral("Preview"), QStringLiteral("preview_button"));
+    preview_button->setAccessibleDescription(
+        QStringLiteral("Shows the images of the latest pack in a window of their own"));
+    preview_button->hide();
+    row_layout->addWidget(preview_button);
+    set_preview_available(false);
+
     connect(browse_button, &QPushButton::clicked, this, [this] { _browse(); });
     connect(open_button, &QPushButton::clicked, this, [this] { _open_folder(); });
     connect(retry_button, &QPushButton::clicked, this, [this] {
         if (_on_retry) {
             _on_retry();
+        }
+    });
+    connect(preview_button, &QPushButton::clicked, this, [this] {
+        if (_on_preview) {
+            _on_preview();
         }
     });
 
@@ -166,6 +179,22 @@ void FolderPickerSection::offer_retry(int failed) {
     retry_button->setAccessibleDescription(
         QStringLiteral("Requests the images of the latest pack that failed, into the same pack"));
     retry_button->show();
+}
+
+void FolderPickerSection::show_preview_button(bool shown) {
+    preview_button->setVisible(shown);
+}
+
+void FolderPickerSection::set_preview_available(bool available) {
+    // Called as images arrive; a style sheet is set only when the look changes.
+    if (_preview_styled && preview_button->isEnabled() == available) {
+        return;
+    }
+    _preview_styled = true;
+    preview_button->setEnabled(available);
+    preview_button->setStyleSheet(
+        button_style(preview_button->objectName(),
+                     secondary_button_look(available ? theme::TEXT_PRIMARY : theme::TEXT_MUTED)));
 }
 
 void FolderPickerSection::_browse() {

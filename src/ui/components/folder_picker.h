@@ -35,6 +35,14 @@ class FolderPickerSection : public QFrame {
     // a count of 0 hides it. `on_retry` runs on a click.
     void offer_retry(int failed);
     void set_retry_callback(std::function<void()> on_retry) { _on_retry = std::move(on_retry); }
+    // "Preview", after the other buttons: shown where the window has no room for the gallery
+    // beside the settings, enabled once there is a pack to preview. `on_preview` runs on a
+    // click.
+    void show_preview_button(bool shown);
+    void set_preview_available(bool available);
+    void set_preview_callback(std::function<void()> on_preview) {
+        _on_preview = std::move(on_preview);
+    }
     QString get_folder() const { return _folder_path; }
 
     QLabel* label = nullptr;
@@ -45,6 +53,8 @@ class FolderPickerSection : public QFrame {
     QPushButton* open_button = nullptr;
     // Hidden unless a finished batch left images to retry.
     QPushButton* retry_button = nullptr;
+    // Hidden while the gallery has room in the window itself.
+    QPushButton* preview_button = nullptr;
 
   private:
     void _browse();
@@ -54,10 +64,12 @@ class FolderPickerSection : public QFrame {
 
     ChangeCallback _on_change;
     std::function<void()> _on_retry;
+    std::function<void()> _on_preview;
     std::shared_ptr<platform::FileDialogs> _dialogs;
     std::shared_ptr<platform::FolderOpener> _opener;
     QString _folder_path;
     QString _latest_pack_path;
+    bool _preview_styled = false;
 };
 
 }  // namespace orvanta::ui

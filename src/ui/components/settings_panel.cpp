@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,8 @@
 #include "ui/components/aspect_ratio.h"
 #include "ui/components/create_button.h"
 #include "ui/components/folder_picker.h"
+#include "ui/components/gallery_section.h"
+#include "ui/components/image_gallery.h"
 #include "ui/components/project_name.h"
 #include "ui/components/style.h"
 #include "ui/components/variations.h"
@@ -115,8 +119,15 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     form_grid->addWidget(variations, 2, 1, Qt::AlignTop);
     form_grid->addWidget(folder_picker, 3, 0, 1, 2, Qt::AlignTop);
     form_grid->addWidget(api_key, 4, 0, 1, 2, Qt::AlignTop);
-    // The sections keep their natural heights at the top; spare height stays below them.
+    // The sections keep their natural heights at the top; spare height goes to the gallery
+    // when it is shown and stays empty when it is not.
+    gallery_section = new GallerySection(form);
+    gallery_section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    gallery_section->hide();
+    form_grid->addWidget(gallery_section, 5, 0, 1, 2);
     form_grid->setRowStretch(5, 1);
+    _form_grid = form_grid;
+    form_scroll->viewport()->installEventFilter(this);
 
     action_footer = transparent_frame(this, QStringLiteral("action_footer"));
     grid->addWidget(action_footer, 1, 0);
@@ -135,12 +146,59 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     for (const VariationOption& option : VARIATIONS) {
         chain.push_back(variations->button_for(option.value));
     }
-    chain.insert(chain.end(), {folder_picker->path_entry, folder_picker->browse_button,
-                               folder_picker->open_button, api_key->api_entry, api_key->save_button,
-                               create_button->button});
+    chain.insert(
+        chain.end(),
+        {folder_picker->path_entry, folder_picker->browse_button, folder_picker->open_button,
+         folder_picker->retry_button, folder_picker->preview_button, api_key->api_entry,
+         api_key->save_button, gallery_section->gallery, create_button->button});
     for (std::size_t i = 1; i < chain.size(); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
     }
+}
+
+void SettingsPanel::set_gallery_model(QAbstractItemModel* model) {
+    if (_gallery_model != nullptr) {
+        disconnect(_gallery_model, nullptr, this, nullptr);
+    }
+    _gallery_model = model;
+    gallery_section->set_model(model);
+    if (model != nullptr) {
+        connect(model, &QAbstractItemModel::modelReset, this,
+                [this] { _update_preview_available(); });
+    }
+    _update_preview_available();
+}
+
+bool SettingsPanel::gallery_shown() const {
+    return !gallery_section->isHidden();
+}
+
+bool SettingsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == form_scroll->viewport() && event->type() == QEvent::Resize) {
+        _fit_gallery();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void SettingsPanel::_fit_gallery() {
+    // The sections above the gallery keep their natural heights whether it is shown or not
+    // (it asks for no height of its own), so the room it would have is the viewport's height
+    // less theirs and one row gap.
+    int above = _form_grid->sizeHint().height();
+    if (gallery_shown()) {
+        above -= theme::SETTINGS_ROW_GAP;
+    }
+    const int room = form_scroll->viewport()->height() - above - theme::SETTINGS_ROW_GAP;
+    const bool fits = room >= GallerySection::one_row_height();
+    if (fits != gallery_shown()) {
+        gallery_section->setVisible(fits);
+    }
+    folder_picker->show_preview_button(!fits);
+}
+
+void SettingsPanel::_update_preview_available() {
+    folder_picker->set_preview_available(_gallery_model != nullptr &&
+                                         _gallery_model->rowCount() > 0);
 }
 
 void SettingsPanel::set_status(const QString& message) {

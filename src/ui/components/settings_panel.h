@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QString>
 
+class QAbstractItemModel;
+class QGridLayout;
 class QScrollArea;
 
 namespace orvanta::platform {
@@ -21,6 +23,7 @@ class ApiKeySection;
 class AspectRatioSection;
 class CreateButtonSection;
 class FolderPickerSection;
+class GallerySection;
 class ProjectNameSection;
 class StyleSection;
 class VariationsSection;
@@ -62,6 +65,12 @@ class SettingsPanel : public QFrame {
     // name outside the catalogue) and selects `selected` when it is one of them, else the
     // first model. No callback.
     void update_models_for_provider(const QString& provider, const QString& selected = {});
+    // The images the gallery shows (a GalleryModel; not owned). "Preview" is enabled while it
+    // holds any.
+    void set_gallery_model(QAbstractItemModel* model);
+    // True while the form shows the gallery below the API key; false while "Preview" stands
+    // in for it.
+    bool gallery_shown() const;
 
     QFrame* form = nullptr;
     // Holds `form`; scrolls it only when the panel is too short for the whole form (a small
@@ -75,8 +84,22 @@ class SettingsPanel : public QFrame {
     VariationsSection* variations = nullptr;
     FolderPickerSection* folder_picker = nullptr;
     ApiKeySection* api_key = nullptr;
+    // Below the API key, in the room the form does not need; hidden when there is not room
+    // for one row of tiles.
+    GallerySection* gallery_section = nullptr;
     QFrame* action_footer = nullptr;
     CreateButtonSection* create_button = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Shows the gallery where the form has room for it, else "Preview".
+    void _fit_gallery();
+    void _update_preview_available();
+
+    QGridLayout* _form_grid = nullptr;
+    QAbstractItemModel* _gallery_model = nullptr;
 };
 
 }  // namespace orvanta::ui

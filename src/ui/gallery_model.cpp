@@ -1,0 +1,239 @@
+#include "ui/gallery_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include "platform/thumbnail_loader.h"
+#include "services/file_naming.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+QString path_to_qt(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+quint64 thumbnail_key(quint32 generation, int row) {
+    return (quint64{generation} << 32) | static_cast<quint32>(row);
+}
+
+}  // namespace
+
+QString elide_text(const QString& text, int max_chars) {
+    if (text.size() <= max_chars) {
+        return text;
+    }
+    int cut = std::max(0, max_chars - 1);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) {
+        --cut;
+    }
+    return text.left(cut).trimmed() + QStringLiteral("…");
+}
+
+GalleryModel::GalleryModel(QObject* parent)
+    : QAbstractListModel(parent), _loader(new platform::ThumbnailLoader(this)) {
+    connect(_loader, &platform::ThumbnailLoader::loaded, this, &GalleryModel::_on_thumbnail);
+}
+
+void GalleryModel::start_batch(const std::vector<std::string>& prompts, int variations) {
+    _pack.clear();
+    _reset(prompts, variations);
+}
+
+void GalleryModel::start_finishing(const std::filesystem::path& pack,
+                                   const std::vector<std::string>& prompts, int variations,
+                                   const std::vector<int>& requested) {
+    const int count = static_cast<int>(prompts.size()) * std::max(variations, 1);
+    const bool same_pack = pack == _pack && static_cast<int>(_tiles.size()) == count;
+    std::vector<Tile> kept(static_cast<std::size_t>(count));
+    for (int position = 0; position < count; ++position) {
+        Tile& tile = kept[static_cast<std::size_t>(position)];
+        if (std::binary_search(requested.begin(), requested.end(), position)) {
+            continue;
+        }
+        if (same_pack && _tiles[static_cast<std::size_t>(position)].state == TileState::saved) {
+            tile = std::move(_tiles[static_cast<std::size_t>(position)]);
+            continue;
+        }
+        tile.state = TileState::saved;
+        tile.file = path_to_qt(variation_image_path(pack, position / variations + 1,
+                                                    position % variations + 1, variations));
+    }
+    _pack = pack;
+    _reset(prompts, variations, std::move(kept));
+}
+
+void GalleryModel::_reset(const std::vector<std::string>& prompts, int variations,
+                          std::vector<Tile> kept) {
+    variations = std::max(variations, 1);
+    beginResetModel();
+    _variations = variations;
+    // Thumbnails asked for the previous tiles are not wanted any more.
+    _loader->drop_pending();
+    ++_generation;
+    const std::size_t count = prompts.size() * static_cast<std::size_t>(variations);
+    _tiles = kept.size() == count ? std::move(kept) : std::vector<Tile>(count);
+    for (std::size_t position = 0; position < count; ++position) {
+        Tile& tile = _tiles[position];
+        tile.prompt =
+            QString::fromStdString(prompts[position / static_cast<std::size_t>(variations)]);
+        // A kept thumbnail is already there; one still being decoded is asked for again.
+        tile.thumbnail_asked = !tile.thumbnail.isNull();
+    }
+    endResetModel();
+}
+
+void GalleryModel::finish_image(const ImageEvent& image) {
+    if (image.variation_index < 1 || image.variation_index > _variations ||
+        image.prompt_index < 1) {
+        return;
+    }
+    const int position = (image.prompt_index - 1) * _variations + image.variation_index - 1;
+    if (position >= rowCount()) {
+        return;
+    }
+    const bool saved = image.saved;
+    const std::filesystem::path& file = image.file;
+    const std::string& error = image.error;
+    Tile& tile = _tiles[static_cast<std::size_t>(position)];
+    tile.state = saved ? TileState::saved : TileState::failed;
+    tile.file = saved ? path_to_qt(file) : QString();
+    tile.error = saved ? QString() : QString::fromStdString(error);
+    tile.thumbnail = QImage();
+    tile.thumbnail_asked = false;
+    if (saved) {
+        _pack = file.parent_path();
+    }
+    const QModelIndex changed = index(position);
+    Q_EMIT dataChanged(changed, changed);
+}
+
+void GalleryModel::end_batch() {
+    for (int row = 0; row < rowCount(); ++row) {
+        Tile& tile = _tiles[static_cast<std::size_t>(row)];
+        if (tile.state == TileState::waiting) {
+            tile.state = TileState::not_made;
+            const QModelIndex changed = index(row);
+            Q_EMIT dataChanged(changed, changed);
+        }
+    }
+}
+
+int GalleryModel::saved_count() const {
+    return static_cast<int>(std::count_if(_tiles.begin(), _tiles.end(), [](const Tile& tile) {
+        return tile.state == TileState::saved;
+    }));
+}
+
+int GalleryModel::failed_count() const {
+    return static_cast<int>(std::count_if(_tiles.begin(), _tiles.end(), [](const Tile& tile) {
+        return tile.state == TileState::failed;
+    }));
+}
+
+int GalleryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_tiles.size());
+}
+
+Qt::ItemFlags GalleryModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+QVariant GalleryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const int row = index.row();
+    const Tile& tile = _tiles[static_cast<std::size_t>(row)];
+    switch (role) {
+        case StateRole:
+            return static_cast<int>(tile.state);
+        case FileRole:
+            return tile.file;
+        case ErrorRole:
+            return tile.error;
+        case ThumbnailRole:
+            _ask_thumbnail(row);
+            return tile.thumbnail;
+        case Qt::ToolTipRole:
+            return _tooltip(row);
+        case Qt::AccessibleTextRole:
+            return _accessible_text(row);
+        case Qt::AccessibleDescriptionRole:
+            return tile.state == TileState::failed ? tile.error
+                                                   : elide_text(tile.prompt, TOOLTIP_PROMPT_CHARS);
+        default:
+            return {};
+    }
+}
+
+void GalleryModel::_ask_thumbnail(int row) const {
+    Tile& tile = _tiles[static_cast<std::size_t>(row)];
+    if (tile.state != TileState::saved || tile.thumbnail_asked || tile.file.isEmpty()) {
+        return;
+    }
+    tile.thumbnail_asked = true;
+    const qreal ratio = qApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+    const int side = static_cast<int>(THUMBNAIL_SIZE * ratio + 0.5);
+    _loader->request(thumbnail_key(_generation, row), tile.file, QSize(side, side));
+}
+
+void GalleryModel::_on_thumbnail(quint64 key, const QImage& thumbnail) {
+    const auto generation = static_cast<quint32>(key >> 32);
+    const auto row = static_cast<int>(key & 0xFFFFFFFFu);
+    if (generation != _generation || row >= rowCount()) {
+        return;
+    }
+    Tile& tile = _tiles[static_cast<std::size_t>(row)];
+    if (tile.state != TileState::saved) {
+        return;
+    }
+    tile.thumbnail = thumbnail;
+    if (!tile.thumbnail.isNull()) {
+        const qreal ratio = qGuiApp->devicePixelRatio();
+        tile.thumbnail.setDevicePixelRatio(ratio);
+    }
+    const QModelIndex changed = index(row);
+    Q_EMIT dataChanged(changed, changed, {ThumbnailRole});
+}
+
+QString GalleryModel::_accessible_text(int row) const {
+    const Tile& tile = _tiles[static_cast<std::size_t>(row)];
+    const QString image =
+        QStringLiteral("Image %1 of %2").arg(row + 1).arg(static_cast<int>(_tiles.size()));
+    switch (tile.state) {
+        case TileState::saved:
+            return image + QStringLiteral(", saved");
+        case TileState::failed:
+            return image + QStringLiteral(", failed: ") + tile.error;
+        case TileState::not_made:
+            return image + QStringLiteral(", not generated");
+        case TileState::waiting:
+            break;
+    }
+    return image + QStringLiteral(", waiting");
+}
+
+QString GalleryModel::_tooltip(int row) const {
+    const Tile& tile = _tiles[static_cast<std::size_t>(row)];
+    const QString prompt = elide_text(tile.prompt, TOOLTIP_PROMPT_CHARS);
+    const QString text = tile.state == TileState::failed ? QStringLiteral("Failed: ") + tile.error +
+                                                               QStringLiteral("\n\n") + prompt
+                                                         : prompt;
+    // A tooltip that looks like markup is shown as markup: a prompt such as "<img src=...>"
+    // must read as the words it is.
+    if (Qt::mightBeRichText(text)) {
+        return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+               QStringLiteral("</p>");
+    }
+    return text;
+}
+
+}  // namespace orvanta::ui

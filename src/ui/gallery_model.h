@@ -1,0 +1,94 @@
+#pragma once
+
+// The images of the current batch, one row per batch position (prompt, then variation): what
+// the gallery's views show. A row waits, then holds its saved file or its failure; its
+// thumbnail is read the first time a view asks for it, off the UI thread, and kept.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QImage>
+#include <QString>
+
+#include "services/parallel_batch.h"
+
+namespace orvanta::platform {
+class ThumbnailLoader;
+}
+
+namespace orvanta::ui {
+
+class GalleryModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    enum class TileState { waiting, saved, failed, not_made };
+
+    enum Role {
+        // TileState as int.
+        StateRole = Qt::UserRole + 1,
+        // The saved image's absolute path; empty unless saved.
+        FileRole,
+        // The thumbnail (QImage) once decoded; null before, or when the file is no image.
+        ThumbnailRole,
+        // The failure's message; empty unless failed.
+        ErrorRole,
+    };
+
+    // Thumbnails are decoded to fit this square, in the screen's pixels.
+    static constexpr int THUMBNAIL_SIZE = 96;
+    // Tooltips quote at most this many characters of a prompt.
+    static constexpr int TOOLTIP_PROMPT_CHARS = 200;
+
+    explicit GalleryModel(QObject* parent = nullptr);
+
+    // A new batch: one waiting tile per image, the previous batch's tiles and thumbnails gone.
+    void start_batch(const std::vector<std::string>& prompts, int variations);
+    // A run that finishes `pack`: the positions it requests wait again; the others are the
+    // pack's images as they are. Tiles of the same pack keep their thumbnails.
+    void start_finishing(const std::filesystem::path& pack, const std::vector<std::string>& prompts,
+                         int variations, const std::vector<int>& requested);
+    // One image of the batch is done, saved or failed.
+    void finish_image(const ImageEvent& image);
+    // The batch is over: tiles still waiting will not come.
+    void end_batch();
+
+    int saved_count() const;
+    int failed_count() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  private:
+    struct Tile {
+        TileState state = TileState::waiting;
+        QString prompt;
+        QString file;
+        QString error;
+        QImage thumbnail;
+        bool thumbnail_asked = false;
+    };
+
+    void _reset(const std::vector<std::string>& prompts, int variations,
+                std::vector<Tile> kept = {});
+    void _ask_thumbnail(int row) const;
+    void _on_thumbnail(quint64 key, const QImage& thumbnail);
+    QString _accessible_text(int row) const;
+    QString _tooltip(int row) const;
+
+    platform::ThumbnailLoader* _loader = nullptr;
+    // Tiles are asked for in views' paint order; a thumbnail from before a reset carries an
+    // older generation in its key and is dropped.
+    mutable std::vector<Tile> _tiles;
+    quint32 _generation = 0;
+    int _variations = 1;
+    std::filesystem::path _pack;
+};
+
+// `text` cut to at most `max_chars` characters (never inside a surrogate pair), with "…"
+// when it was cut.
+QString elide_text(const QString& text, int max_chars);
+
+}  // namespace orvanta::ui
