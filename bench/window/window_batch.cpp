@@ -88,8 +88,14 @@ std::string noise_png(int bytes) {
 int main(int argc, char** argv) {
     const int images = argc > 1 ? std::atoi(argv[1]) : 200;
     const bool gallery_shown = !(argc > 2 && std::string(argv[2]) == "hidden");
+    // An offscreen 1920 x 1080 screen, on which the window takes the size its settings give.
+    orvanta::test::TempFolder screen;
+    orvanta::write_text(screen / "screen.json",
+                        R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
+                            "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM",
+                QByteArray("offscreen:configfile=") + (screen / "screen.json").string().c_str());
     }
     orvanta::http_global_init();
     QApplication app(argc, argv);
@@ -117,8 +123,13 @@ int main(int argc, char** argv) {
 
     // The window, with the model that the images endpoint serves.
     std::filesystem::create_directories(home / ".orvanta");
+    const QSize size = gallery_shown ? QSize(1920, 1080)
+                                     : QSize(orvanta::theme::MIN_WIDTH, orvanta::theme::MIN_HEIGHT);
     orvanta::write_text(home / ".orvanta" / "settings.json",
-                        R"({"ai_provider": "OpenRouter", "ai_model": "SDXL"})");
+                        R"({"ai_provider": "OpenRouter", "ai_model": "SDXL", "window_geometry": )"
+                        R"({"x": 0, "y": 0, "width": )" +
+                            std::to_string(size.width()) + R"(, "height": )" +
+                            std::to_string(size.height()) + "}}");
     orvanta::ui::WindowServices services;
     services.home_dir = home.path();
     services.credentials = std::make_shared<orvanta::MemoryCredentialStore>();
@@ -128,11 +139,6 @@ int main(int argc, char** argv) {
     services.pause = [](int) {};
     // On the heap: quitting closes the window, and it deletes itself on close.
     auto& window = *new orvanta::ui::MainWindow(services);
-    if (gallery_shown) {
-        window.resize(1920, 1080);
-    } else {
-        window.resize(orvanta::theme::MIN_WIDTH, orvanta::theme::MIN_HEIGHT);
-    }
     window.show();
     QString prompts;
     for (int i = 1; i <= images; ++i) {
@@ -154,15 +160,23 @@ int main(int argc, char** argv) {
     // The UI thread's longest time away from its event loop: the longest gap between two
     // turns of a 1 ms timer, less the millisecond.
     Clock::time_point last_turn;
+    bool window_shows_gallery = false;
+    // ORVANTA_BENCH_STALLS=1: every stall over 8 ms on standard error, with when it happened.
+    const bool list_stalls = qEnvironmentVariableIsSet("ORVANTA_BENCH_STALLS");
+    int thumbnails = 0;
     double longest_stall_ms = 0;
     auto* watch = new QTimer(&window);
     watch->setTimerType(Qt::PreciseTimer);
     const QString at_20 = QStringLiteral("Generating image 20/");
     QObject::connect(watch, &QTimer::timeout, &window, [&] {
         const auto now = Clock::now();
-        longest_stall_ms =
-            std::max(longest_stall_ms,
-                     std::chrono::duration<double, std::milli>(now - last_turn).count() - 1);
+        const double stall = std::chrono::duration<double, std::milli>(now - last_turn).count() - 1;
+        longest_stall_ms = std::max(longest_stall_ms, stall);
+        if (list_stalls && stall > 8) {
+            std::fprintf(stderr, "stall %.1f ms at %.3f s, button \"%s\"\n", stall,
+                         seconds_since(window_start),
+                         qPrintable(window.settings_panel->create_button->button->text()));
+        }
         last_turn = now;
         const QString text = window.settings_panel->create_button->button->text();
         if (peak_at_20 < 0 && text.startsWith(at_20)) {
@@ -170,28 +184,36 @@ int main(int argc, char** argv) {
         }
         if (text == orvanta::ui::COMPLETED_TEXT) {
             window_seconds = seconds_since(window_start);
+            // Read before quitting: the window goes with the event loop.
+            window_shows_gallery = window.settings_panel->gallery_shown();
+            for (int row = 0; row < window.gallery_model()->rowCount(); ++row) {
+                thumbnails += window.gallery_model()
+                                      ->index(row)
+                                      .data(orvanta::ui::GalleryModel::ThumbnailRole)
+                                      .value<QImage>()
+                                      .isNull()
+                                  ? 0
+                                  : 1;
+            }
             QCoreApplication::quit();
         }
     });
-    QTimer::singleShot(0, &window, [&] {
+    // Clicked once the window has painted itself, as a user would: its first frame is start-up,
+    // not batch, work.
+    const auto click = [&] {
         window_start = Clock::now();
         window.settings_panel->create_button->button->click();
         last_turn = Clock::now();
         watch->start(1);
-    });
+    };
+    if (window.is_stored_key_loaded()) {
+        QTimer::singleShot(0, &window, click);
+    } else {
+        QObject::connect(&window, &orvanta::ui::MainWindow::stored_key_loaded, &window,
+                         [&] { QTimer::singleShot(0, &window, click); });
+    }
     app.exec();
     const long peak_at_end = peak_kib();
-    const bool window_shows_gallery = window.settings_panel->gallery_shown();
-    int thumbnails = 0;
-    for (int row = 0; row < window.gallery_model()->rowCount(); ++row) {
-        thumbnails += window.gallery_model()
-                              ->index(row)
-                              .data(orvanta::ui::GalleryModel::ThumbnailRole)
-                              .value<QImage>()
-                              .isNull()
-                          ? 0
-                          : 1;
-    }
     std::fclose(stdout);
     stdout = real_stdout;
 
