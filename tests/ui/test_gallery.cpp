@@ -87,6 +87,7 @@ class GalleryTest : public QObject {
     void the_minimum_size_offers_preview_instead();
     void a_roomy_window_shows_the_gallery_between_the_key_and_the_button();
     void retrying_failed_images_fills_their_tiles();
+    void the_gallery_follows_the_newest_image_until_the_user_looks_elsewhere();
 
   private:
     // B is refused while `refusing`; the prompt `hold` waits for the gate.
@@ -332,6 +333,41 @@ void GalleryTest::retrying_failed_images_fills_their_tiles() {
     QCOMPARE(text(1, GalleryModel::FileRole), image_path("image_002.png"));
     // The images that were already there kept their thumbnails.
     QCOMPARE(model()->index(0).data(GalleryModel::ThumbnailRole).value<QImage>().cacheKey(), first);
+}
+
+void GalleryTest::the_gallery_follows_the_newest_image_until_the_user_looks_elsewhere() {
+    script("P60");
+    QStringList prompts;
+    for (int i = 1; i <= 80; ++i) {
+        prompts << QStringLiteral("P%1").arg(i);
+    }
+    open_window({1920, 1080}, prompts.join(QStringLiteral("\n\n")));
+    ImageGallery* gallery = inline_gallery();
+    click(window->settings_panel->create_button->button);
+    QTRY_COMPARE(state(58), TileState::saved);
+    // Far below the first rows by now, and the newest image is in sight.
+    QVERIFY(gallery->verticalScrollBar()->value() > 0);
+    QVERIFY(gallery->viewport()->rect().intersects(gallery->visualRect(model()->index(58))));
+
+    // The user goes back to the first image; the rest of the batch leaves the view there.
+    gallery->setFocus();
+    QTest::keyClick(gallery, Qt::Key_Home);
+    QCOMPARE(gallery->currentIndex().row(), 0);
+    QCOMPARE(gallery->verticalScrollBar()->value(), 0);
+    gate->open();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->is_generating(), AFTER_HOLD_MS);
+    QCOMPARE(model()->saved_count(), 80);
+    QCOMPARE(gallery->verticalScrollBar()->value(), 0);
+
+    // A new batch follows again from the top.
+    QVERIFY(gallery->is_following() == false);
+    window->prompt_input->set_prompts_text(prompts.join(QStringLiteral("\n\n")));
+    click(window->settings_panel->create_button->button);
+    QVERIFY(gallery->is_following());
+    QCOMPARE(gallery->verticalScrollBar()->value(), 0);
+    gate->open();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->is_generating(), AFTER_HOLD_MS);
+    QVERIFY(gallery->verticalScrollBar()->value() > 0);
 }
 
 QTEST_MAIN(GalleryTest)

@@ -87,6 +87,11 @@ void ImageGallery::_follow(const QModelIndex& finished) {
 void ImageGallery::keyPressEvent(QKeyEvent* event) {
     _following = false;
     QListView::keyPressEvent(event);
+    // The tile under the keyboard is in sight even when the key did not move it (Home on the
+    // first tile while the view shows the last rows).
+    if (currentIndex().isValid()) {
+        scrollTo(currentIndex());
+    }
 }
 
 void ImageGallery::mousePressEvent(QMouseEvent* event) {
