@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
+#include "services/prompt_import.h"
 #include "services/prompt_parser.h"
 #include "theme.h"
 #include "ui/components/message_dialogs.h"
-#include "ui/components/prompt_import.h"
 #include "ui/components/prompt_text_box.h"
 #include "ui/style_sheets.h"
 #include "unicode.h"
