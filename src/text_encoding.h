@@ -6,29 +6,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace orvanta {
 
 inline constexpr const char* UTF8 = "utf-8";
 
-// JSON value that keeps the order of object members.
-using Json = nlohmann::ordered_json;
-
 // Bytes that are not valid UTF-8. Deliberately not a std::system_error: callers that
 // handle file-system errors must not swallow it.
 class DecodingError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Malformed JSON text (a leading byte-order mark included).
-class JsonSyntaxError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -45,14 +33,6 @@ std::string read_text(const std::filesystem::path& path);
 // line terminator). The parent folder must exist. Throws std::filesystem::filesystem_error;
 // text that is not valid UTF-8 fails the write with DecodingError before the file is touched.
 void write_text(const std::filesystem::path& path, std::string_view text);
-
-// Standard JSON, non-ASCII unescaped. With an indent: one member per line; without: one
-// line with ", " and ": " separators. No line end after the last bracket.
-std::string dumps_json(const Json& value, std::optional<int> indent = std::nullopt);
-
-// Parses JSON text; NaN, Infinity and -Infinity are accepted as numbers, a duplicate key takes
-// the last value. Throws JsonSyntaxError.
-Json loads_json(std::string_view text);
 
 struct PrintOptions {
     // nullptr means the process's standard output at the moment of the call.

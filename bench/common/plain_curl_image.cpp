@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "text_encoding.h"
+#include "json_text.h"
 
 namespace orvanta::bench {
 

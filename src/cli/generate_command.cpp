@@ -10,8 +10,8 @@
 #include "cli/exit_codes.h"
 #include "cli/key_commands.h"
 #include "services/parallel_batch.h"
+#include "services/prompt_import.h"
 #include "services/prompt_parser.h"
-#include "ui/components/prompt_import.h"
 #include "unicode.h"
 
 namespace orvanta::cli {
@@ -41,13 +41,13 @@ std::variant<std::vector<std::string>, std::string> read_prompts(const std::stri
         }
         return prompts;
     }
-    const ui::PromptFileImport imported = ui::import_prompt_file(file);
+    const PromptFileImport imported = import_prompt_file(file);
     switch (imported.outcome) {
-        case ui::PromptFileImport::Outcome::loaded:
+        case PromptFileImport::Outcome::loaded:
             return imported.prompts;
-        case ui::PromptFileImport::Outcome::no_prompts:
+        case PromptFileImport::Outcome::no_prompts:
             return "The prompt file holds no prompt: " + file;
-        case ui::PromptFileImport::Outcome::unreadable:
+        case PromptFileImport::Outcome::unreadable:
             break;
     }
     return "Cannot read the prompt file. " + imported.error;

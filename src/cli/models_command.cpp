@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "json_text.h"
 #include "services/ai_providers.h"
 #include "services/image_options.h"
 #include "services/providers/openai.h"
 #include "services/providers/openrouter.h"
 #include "services/style_enhancer.h"
 #include "services/user_models.h"
-#include "text_encoding.h"
 
 namespace orvanta::cli {
 

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "services/parallel_batch.h"
-#include "text_encoding.h"
 #include "unicode.h"
 
 namespace orvanta {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text_encoding.h"
+#include "json_text.h"
 
 namespace orvanta {
 

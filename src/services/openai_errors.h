@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "json_text.h"
 #include "services/http_client.h"
-#include "text_encoding.h"
 
 namespace orvanta {
 

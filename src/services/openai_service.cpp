@@ -6,6 +6,7 @@
 #include "services/exceptions.h"
 #include "services/json_values.h"
 #include "services/openai_errors.h"
+#include "text_encoding.h"
 #include "unicode.h"
 
 namespace orvanta {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "json_text.h"
 #include "services/http_client.h"
-#include "text_encoding.h"
 
 namespace orvanta {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "json_text.h"
 #include "services/http_client.h"
 #include "services/json_values.h"
-#include "text_encoding.h"
 
 namespace orvanta {
 

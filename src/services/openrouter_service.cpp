@@ -6,6 +6,7 @@
 #include "services/log_excerpt.h"
 #include "services/openrouter_errors.h"
 #include "services/reported_cost.h"
+#include "text_encoding.h"
 #include "unicode.h"
 
 namespace orvanta {

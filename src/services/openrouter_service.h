@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "json_text.h"
 #include "services/http_client.h"
 #include "services/model_endpoint.h"
-#include "text_encoding.h"
 
 namespace orvanta {
 

@@ -1,5 +1,6 @@
 #include "services/pack_metadata.h"
 
+#include "json_text.h"
 #include "services/atomic_write.h"
 #include "services/file_naming.h"
 #include "services/file_write_guard.h"

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "json_text.h"
 #include "services/file_naming.h"
 #include "services/image_options.h"
 #include "services/prompt_parser.h"

@@ -8,6 +8,7 @@
 #include "services/ai_providers.h"
 #include "services/atomic_write.h"
 #include "services/damaged_file.h"
+#include "text_encoding.h"
 #include "unicode.h"
 
 namespace orvanta {

@@ -20,10 +20,10 @@
 #include <string>
 #include <string_view>
 
+#include "json_text.h"
 #include "services/credential_store.h"
 #include "services/file_naming.h"
 #include "services/window_geometry.h"
-#include "text_encoding.h"
 
 namespace orvanta {
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "json_text.h"
 #include "services/ai_providers.h"
 #include "services/settings.h"
 #include "text_encoding.h"

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "text_encoding.h"
+#include "json_text.h"
 
 namespace orvanta {
 

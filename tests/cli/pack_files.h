@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "json_text.h"
 #include "support/temp_folder.h"
 #include "text_encoding.h"
 

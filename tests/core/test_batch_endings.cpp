@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "json_text.h"
 #include "services/auth_messages.h"
 #include "services/exceptions.h"
 #include "services/image_generator.h"

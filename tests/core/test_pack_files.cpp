@@ -10,7 +10,6 @@
 #include "services/pack_metadata.h"
 #include "services/project_service.h"
 #include "support/temp_folder.h"
-#include "text_encoding.h"
 
 namespace orvanta {
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "json_text.h"
 #include "services/exceptions.h"
 #include "services/file_naming.h"
 #include "services/pack_finishing.h"

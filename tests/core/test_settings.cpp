@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "json_text.h"
 #include "test_settings_fixture.h"
 #include "text_encoding.h"
 

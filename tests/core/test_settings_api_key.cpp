@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "json_text.h"
 #include "test_settings_fixture.h"
 #include "text_encoding.h"
 

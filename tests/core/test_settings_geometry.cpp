@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "json_text.h"
 #include "services/json_values.h"
 #include "services/window_geometry.h"
 #include "test_settings_fixture.h"
-#include "text_encoding.h"
 
 namespace orvanta {
 namespace {

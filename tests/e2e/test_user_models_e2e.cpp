@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "json_text.h"
 #include "services/providers/openai.h"
 #include "services/providers/openrouter.h"
 #include "support/installed_user_models.h"

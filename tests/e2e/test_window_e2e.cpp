@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "json_text.h"
 #include "services/providers/openai.h"
 #include "services/providers/openrouter.h"
 #include "support/stand_in_server.h"

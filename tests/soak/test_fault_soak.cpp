@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "json_text.h"
 #include "services/file_naming.h"
 #include "services/image_generator.h"
 #include "services/prompt_parser.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "json_text.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
-#include "text_encoding.h"
 
 namespace orvanta {
 namespace {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "json_text.h"
 #include "services/http_client.h"
-#include "text_encoding.h"
 
 namespace httplib {
 class Server;

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "json_text.h"
 #include "services/ai_providers.h"
 #include "services/exceptions.h"
 #include "services/settings.h"

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "json_text.h"
 #include "services/settings.h"
 #include "text_encoding.h"
 #include "ui/components/project_name.h"

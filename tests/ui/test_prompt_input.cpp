@@ -22,6 +22,7 @@
 #include "services/prompt_parser.h"
 #include "theme.h"
 #include "ui/components/prompt_input.h"
+#include "ui/components/prompt_placeholder.h"
 #include "ui/components/prompt_text_box.h"
 #include "ui/style_sheets.h"
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "json_text.h"
 #include "services/exceptions.h"
 #include "text_encoding.h"
 #include "ui/components/api_key.h"

@@ -12,14 +12,15 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
+#include "services/prompt_import.h"
 #include "services/prompt_parser.h"
 #include "theme.h"
 #include "ui/components/message_dialogs.h"
-#include "ui/components/prompt_import.h"
+#include "ui/components/prompt_context_menu.h"
+#include "ui/components/prompt_placeholder.h"
 #include "ui/components/prompt_text_box.h"
 #include "ui/style_sheets.h"
 #include "unicode.h"
@@ -64,12 +65,6 @@ QPushButton* toolbar_button(QWidget* parent, const QString& text, const QString&
                             theme::BORDER, 1, theme::CORNER_RADIUS_BUTTON}) +
         QLatin1Char(' ') + button_focus_style(name));
     return button;
-}
-
-QAction* menu_entry(QMenu* menu, const QString& text, const QString& name) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    return action;
 }
 
 bool is_modifier_key(int key) {
@@ -217,20 +212,14 @@ void PromptInputSection::_build_editor() {
 }
 
 void PromptInputSection::_build_context_menu() {
-    context_menu = new QMenu(this);
-    context_menu->setObjectName(QStringLiteral("prompt_context_menu"));
-    context_menu->setAccessibleName(QStringLiteral("Edit"));
-    undo_action = menu_entry(context_menu, QStringLiteral("Undo"), QStringLiteral("undo_action"));
-    context_menu->addSeparator();
-    cut_action = menu_entry(context_menu, QStringLiteral("Cut"), QStringLiteral("cut_action"));
-    copy_action = menu_entry(context_menu, QStringLiteral("Copy"), QStringLiteral("copy_action"));
-    paste_action =
-        menu_entry(context_menu, QStringLiteral("Paste"), QStringLiteral("paste_action"));
-    delete_action =
-        menu_entry(context_menu, QStringLiteral("Delete"), QStringLiteral("delete_action"));
-    context_menu->addSeparator();
-    select_all_action =
-        menu_entry(context_menu, QStringLiteral("Select All"), QStringLiteral("select_all_action"));
+    const PromptContextMenu menu = make_prompt_context_menu(this);
+    context_menu = menu.menu;
+    undo_action = menu.undo;
+    cut_action = menu.cut;
+    copy_action = menu.copy;
+    paste_action = menu.paste;
+    delete_action = menu.delete_selection;
+    select_all_action = menu.select_all;
 
     connect(undo_action, &QAction::triggered, this, [this] { _undo(); });
     connect(cut_action, &QAction::triggered, this, [this] { _cut(); });
@@ -314,14 +303,7 @@ void PromptInputSection::_notify_change() {
 
 void PromptInputSection::_show_placeholder(bool notify) {
     _placeholder_active = true;
-    QTextDocument* content = textbox->content_document();
-    if (!content->isEmpty()) {
-        // Removed as an ordinary edit, so Undo brings back what "Clear All" took away.
-        QTextCursor cursor(content);
-        cursor.select(QTextCursor::Document);
-        cursor.removeSelectedText();
-    }
-    textbox->show_placeholder_text(PLACEHOLDER);
+    show_placeholder(*textbox);
     _apply_editor_look();
     if (notify) {
         _notify_change();

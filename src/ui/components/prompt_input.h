@@ -23,10 +23,6 @@ namespace orvanta::ui {
 
 class PromptTextBox;
 
-// Stands in the empty editor.
-inline const QString PLACEHOLDER =
-    QStringLiteral("Paste all your prompts here.\n\nSeparate each prompt with one blank line.");
-
 // The left half of the window: the editor where the user pastes, types, imports and clears
 // the prompts of a batch, with a live prompt counter. It keeps no prompt list of its own:
 // the prompts are whatever the editor's text holds at the moment of asking.

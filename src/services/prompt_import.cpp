@@ -1,11 +1,11 @@
-#include "ui/components/prompt_import.h"
+#include "services/prompt_import.h"
 
 #include <system_error>
 
 #include "services/prompt_parser.h"
 #include "text_encoding.h"
 
-namespace orvanta::ui {
+namespace orvanta {
 
 namespace {
 
@@ -41,4 +41,4 @@ PromptFileImport import_prompt_file(const std::filesystem::path& path) {
     return result;
 }
 
-}  // namespace orvanta::ui
+}  // namespace orvanta

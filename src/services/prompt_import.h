@@ -1,13 +1,13 @@
 #pragma once
 
-// Reading a prompt file for the editor's "Import .txt". Plain C++: the file work stays out of
-// the widget, which only shows the outcome.
+// Reading a prompt file: the editor's "Import .txt" and the terminal's prompt file read it the
+// same way. The file work stays out of the widget, which only shows the outcome.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace orvanta::ui {
+namespace orvanta {
 
 struct PromptFileImport {
     enum class Outcome {
@@ -24,4 +24,4 @@ struct PromptFileImport {
 // file that cannot be opened, read or decoded: that is the `unreadable` outcome.
 PromptFileImport import_prompt_file(const std::filesystem::path& path);
 
-}  // namespace orvanta::ui
+}  // namespace orvanta
