@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -57,6 +58,13 @@ long peak_kib() {
         }
     }
     return -1;
+}
+
+// CPU time of the calling thread, in ms.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double seconds_since(Clock::time_point start) {
@@ -165,6 +173,11 @@ int main(int argc, char** argv) {
     const bool list_stalls = qEnvironmentVariableIsSet("ORVANTA_BENCH_STALLS");
     int thumbnails = 0;
     double longest_stall_ms = 0;
+    // What the UI thread itself ran during its longest run of work between two turns, in its
+    // own CPU time: a stall that is much longer than this was the system running other
+    // threads (on two cores: the batch, the stand-in server, the thumbnails), not the window.
+    double ui_cpu_at_last_turn = thread_cpu_ms();
+    double longest_ui_work_ms = 0;
     auto* watch = new QTimer(&window);
     watch->setTimerType(Qt::PreciseTimer);
     const QString at_20 = QStringLiteral("Generating image 20/");
@@ -172,9 +185,13 @@ int main(int argc, char** argv) {
         const auto now = Clock::now();
         const double stall = std::chrono::duration<double, std::milli>(now - last_turn).count() - 1;
         longest_stall_ms = std::max(longest_stall_ms, stall);
+        const double ui_cpu = thread_cpu_ms();
+        const double ui_work = ui_cpu - ui_cpu_at_last_turn;
+        ui_cpu_at_last_turn = ui_cpu;
+        longest_ui_work_ms = std::max(longest_ui_work_ms, ui_work);
         if (list_stalls && stall > 8) {
-            std::fprintf(stderr, "stall %.1f ms at %.3f s, button \"%s\"\n", stall,
-                         seconds_since(window_start),
+            std::fprintf(stderr, "stall %.1f ms (UI thread ran %.1f ms) at %.3f s, button \"%s\"\n",
+                         stall, ui_work, seconds_since(window_start),
                          qPrintable(window.settings_panel->create_button->button->text()));
         }
         last_turn = now;
@@ -204,6 +221,7 @@ int main(int argc, char** argv) {
         window_start = Clock::now();
         window.settings_panel->create_button->button->click();
         last_turn = Clock::now();
+        ui_cpu_at_last_turn = thread_cpu_ms();
         watch->start(1);
     };
     if (window.is_stored_key_loaded()) {
@@ -222,7 +240,10 @@ int main(int argc, char** argv) {
     std::printf("gallery:                %s\n",
                 window_shows_gallery ? "shown beside the settings" : "hidden behind Preview");
     std::printf("thumbnails decoded:     %d\n", thumbnails);
-    std::printf("longest UI stall:       %.1f ms\n", longest_stall_ms);
+    std::printf("longest UI stall:       %.1f ms (wall)\n", longest_stall_ms);
+    std::printf(
+        "longest UI work:        %.1f ms (the UI thread's own CPU time between two turns)\n",
+        longest_ui_work_ms);
     std::printf("plain libcurl loop:     %.2f s  (%.1f ms per image)\n", plain_seconds,
                 1000.0 * plain_seconds / images);
     std::printf("window batch:           %.2f s  (%.1f ms per image)\n", window_seconds,
