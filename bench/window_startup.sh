@@ -31,17 +31,31 @@ unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESS
 if ! xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- bash -c '
   set -e
   printf %s bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  # Now and then (about once in 200 starts here) Xvfb refuses a connection made right after
+  # another program left. Such a start never got to run: it is started again, and only its
+  # last attempt is timed. Any other failure ends the run.
+  measure() {
+    local times=$1 bin=$2 attempt
+    for attempt in 1 2 3; do
+      if /usr/bin/time -v -o "$times" "$bin" >"$6/output" 2>&1; then
+        return 0
+      fi
+      grep -q "could not connect to display" "$6/output" || break
+    done
+    cat "$6/output" >&2
+    return 1
+  }
   bins=(real:$2 bare:$3 text:$4 form:$5)
   for i in $(seq 0 "$1"); do
     for entry in "${bins[@]}"; do
       prog=${entry%%:*} bin=${entry#*:}
-      /usr/bin/time -v -o "$6/$prog.paint.$i" "$bin" >/dev/null 2>&1 ||
+      measure "$6/$prog.paint.$i" "$bin" ||
         { echo "$prog (first paint, round $i) failed" >&2; exit 1; }
-      ORVANTA_BENCH_IDLE_MS=1000 /usr/bin/time -v -o "$6/$prog.idle.$i" "$bin" >/dev/null 2>&1 ||
+      ORVANTA_BENCH_IDLE_MS=1000 measure "$6/$prog.idle.$i" "$bin" ||
         { echo "$prog (idle, round $i) failed" >&2; exit 1; }
     done
   done
-  rm -f "$6"/*.0' _ "$runs" "$build/bench/window/orvanta_first_paint" \
+  rm -f "$6"/*.0 "$6/output"' _ "$runs" "$build/bench/window/orvanta_first_paint" \
   "$build/bench/window/bare_window_first_paint" "$build/bench/window/text_window_first_paint" \
   "$build/bench/window/form_window_first_paint" "$out/times" 2>"$out/session.log"; then
   cat "$out/session.log" >&2
@@ -69,7 +83,7 @@ printf '%-26s %12s %16s %16s\n' program "first paint" "RSS at paint" "idle peak 
 for prog in real bare text form; do
   case $prog in
     real) name=orvanta ;; bare) name="bare Qt window" ;; text) name="bare window with text" ;;
-    form) name="styled form, 40 controls" ;;
+    form) name="styled form, 38 controls" ;;
   esac
   printf '%-26s %9.0f ms %12.1f MiB %12.1f MiB\n' "$name" "${paint_ms[$prog]}" \
     "$(awk -v k="${paint_kb[$prog]}" 'BEGIN { print k / 1024 }')" \
