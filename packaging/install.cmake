@@ -20,6 +20,10 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/assets/logo.png ${PROJECT_SOURCE_DIR}/assets/logo.ico
   DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanta/assets)
+# With them, the logo already scaled to the sizes the header shows it at (src/CMakeLists.txt).
+install(DIRECTORY ${PROJECT_BINARY_DIR}/assets/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanta/assets
+  FILES_MATCHING PATTERN "logo-*px@*x.pixels")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_DESKTOP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${ORVANTA_DESKTOP_ID}.metainfo.xml

@@ -1,15 +1,12 @@
 #include "ui/components/header.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "resources.h"
 #include "theme.h"
+#include "ui/logo_picture.h"
 #include "ui/style_sheets.h"
 
 namespace orvanta::ui {
@@ -19,51 +16,35 @@ namespace {
 constexpr int LOGO_TEXT_GAP = 14;
 constexpr int SUBTITLE_TOP_GAP = 4;
 
-QString path_text(const std::filesystem::path& p) {
-    return QString::fromStdU16String(p.u16string());
-}
-
-QImage load_logo_image() {
-    const QString file = path_text(asset_path("assets/logo.png"));
-    QImageReader reader(file);
-    QImage image = reader.read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
-        throw std::runtime_error("Cannot load the logo image " + file.toStdString() + ": " +
-                                 reader.errorString().toStdString());
-    }
-    return image;
-}
-
 }  // namespace
 
-QSize logo_display_size(int tile_size, QSize image_size) {
-    const int max_side = static_cast<int>(tile_size * 0.875);
-    const double ratio = std::min(static_cast<double>(max_side) / image_size.width(),
-                                  static_cast<double>(max_side) / image_size.height());
-    return {std::max(1, static_cast<int>(image_size.width() * ratio)),
-            std::max(1, static_cast<int>(image_size.height() * ratio))};
-}
-
 HeaderLogo::HeaderLogo(QWidget* parent, std::optional<int> logo_size)
-    : HeaderLogo(parent, load_logo_image(), logo_size) {}
+    : QFrame(parent), _size(logo_size.value_or(theme::LOGO_SIZE)) {
+    _build_tile();
+    const qreal dpr = devicePixelRatioF();
+    LogoPicture picture = load_logo_picture(asset_path("assets/logo.png"), _size, dpr);
+    _show(picture.display_size, picture.pixels, dpr);
+}
 
 HeaderLogo::HeaderLogo(QWidget* parent, const QImage& image, std::optional<int> logo_size)
     : QFrame(parent), _size(logo_size.value_or(theme::LOGO_SIZE)) {
+    _build_tile();
+    const qreal dpr = devicePixelRatioF();
+    const QSize shown = logo_display_size(_size, image.size());
+    _show(shown, scale_logo(image, shown, dpr), dpr);
+}
+
+void HeaderLogo::_build_tile() {
     setObjectName(QStringLiteral("header_logo"));
     setFixedSize(_size, _size);
     setStyleSheet(
         frame_style(objectName(), {theme::BG_ELEVATED, theme::CORNER_RADIUS, 1, theme::BORDER}));
+}
 
-    _display_size = logo_display_size(_size, image.size());
-    // Scaled for the screen's pixel density so the logo stays sharp on high-density displays.
-    // Exactly to the display size: the size already keeps the image's proportions up to the
-    // truncation to whole pixels, and fitting again would shrink the other side by a pixel or
-    // more (a 256 x 100 image at 175 x 68 would come out 174 x 68, a 80 x 2 one at 70 x 1 as
-    // 40 x 1).
-    const qreal dpr = devicePixelRatioF();
-    _photo = QPixmap::fromImage(
-        image.scaled(_display_size * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    _photo.setDevicePixelRatio(dpr);
+void HeaderLogo::_show(QSize display_size, const QImage& pixels, qreal device_pixel_ratio) {
+    _display_size = display_size;
+    _photo = QPixmap::fromImage(pixels);
+    _photo.setDevicePixelRatio(device_pixel_ratio);
 
     _label = new QLabel(this);
     _label->setObjectName(QStringLiteral("header_logo_image"));

@@ -7,13 +7,11 @@
 #include <QPixmap>
 #include <QSize>
 
+#include "ui/logo_picture.h"
+
 class QLabel;
 
 namespace orvanta::ui {
-
-// Size at which an image is shown in a square logo tile of `tile_size` pixels: the longer
-// side becomes 7/8 of the tile, the aspect ratio holds, and no side drops below 1 px.
-QSize logo_display_size(int tile_size, QSize image_size);
 
 // The square, rounded logo tile. Throws std::runtime_error when assets/logo.png is missing or
 // cannot be decoded: the window has no fallback for its logo.
@@ -28,6 +26,9 @@ class HeaderLogo : public QFrame {
     QSize display_size() const { return _display_size; }
 
   private:
+    void _build_tile();
+    void _show(QSize display_size, const QImage& pixels, qreal device_pixel_ratio);
+
     int _size;
     QSize _display_size;
     QPixmap _photo;
