@@ -48,6 +48,9 @@ ImageGallery::ImageGallery(QWidget* parent) : QListView(parent) {
 }
 
 void ImageGallery::setModel(QAbstractItemModel* new_model) {
+    if (new_model == model()) {
+        return;
+    }
     if (model() != nullptr) {
         disconnect(model(), nullptr, this, nullptr);
     }
