@@ -12,9 +12,9 @@
 #include <string>
 
 #include "common/plain_curl_image.h"
-#include "services/base64.h"
-#include "services/http_client.h"
-#include "services/providers/openrouter.h"
+#include "core/net/http_client.h"
+#include "core/providers/adapters/openrouter.h"
+#include "core/text/base64.h"
 #include "support/stand_in_server.h"
 #include "support/temp_folder.h"
 #include "support/test_certificates.h"

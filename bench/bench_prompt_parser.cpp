@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "services/prompt_parser.h"
+#include "core/prompts/prompt_parser.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/text/base64.h"
 #include "fuzz_support.h"
-#include "services/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -24,11 +24,11 @@
 #include <string_view>
 #include <thread>
 
+#include "core/net/http_client.h"
+#include "core/providers/exceptions.h"
+#include "core/providers/openai_service.h"
+#include "core/providers/openrouter_service.h"
 #include "fuzz_support.h"
-#include "services/exceptions.h"
-#include "services/http_client.h"
-#include "services/openai_service.h"
-#include "services/openrouter_service.h"
 
 namespace {
 

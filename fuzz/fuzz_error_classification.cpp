@@ -7,11 +7,11 @@
 #include <exception>
 #include <string>
 
+#include "core/net/http_client.h"
+#include "core/providers/exceptions.h"
+#include "core/providers/openai_errors.h"
+#include "core/providers/openrouter_errors.h"
 #include "fuzz_support.h"
-#include "services/exceptions.h"
-#include "services/http_client.h"
-#include "services/openai_errors.h"
-#include "services/openrouter_errors.h"
 
 namespace {
 

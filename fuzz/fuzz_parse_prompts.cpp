@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/prompts/prompt_parser.h"
+#include "core/text/unicode.h"
 #include "fuzz_support.h"
-#include "services/prompt_parser.h"
-#include "unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

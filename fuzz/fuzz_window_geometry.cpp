@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "core/settings/memory_credential_store.h"
+#include "core/settings/settings.h"
 #include "fuzz_support.h"
-#include "services/memory_credential_store.h"
-#include "services/settings.h"
 
 namespace {
 

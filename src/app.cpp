@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include "core/files/file_write_guard.h"
 #include "platform/keychain_credential_store.h"
-#include "services/file_write_guard.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
 

@@ -5,8 +5,8 @@
 #include <csignal>
 
 #include "app.h"
-#include "services/http_client.h"
-#include "text_encoding.h"
+#include "core/net/http_client.h"
+#include "core/text/text_encoding.h"
 
 int main(int argc, char** argv) {
     // Before anything else may print: every console line goes out as UTF-8.

@@ -17,8 +17,8 @@
 
 #include "cli/cli.h"
 #include "common/plain_curl_image.h"
-#include "services/memory_credential_store.h"
-#include "services/providers/openrouter.h"
+#include "core/providers/adapters/openrouter.h"
+#include "core/settings/memory_credential_store.h"
 #include "support/stand_in_server.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"

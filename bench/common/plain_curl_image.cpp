@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "json_text.h"
+#include "core/text/json_text.h"
 
 namespace orvanta::bench {
 

@@ -34,14 +34,14 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "services/memory_credential_store.h"
-#include "services/prompt_parser.h"
-#include "services/providers/dispatch.h"
-#include "theme.h"
+#include "core/prompts/prompt_parser.h"
+#include "core/providers/adapters/dispatch.h"
+#include "core/settings/memory_credential_store.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/prompt_text_box.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace {
 

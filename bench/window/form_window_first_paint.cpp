@@ -22,7 +22,7 @@
 #include <QWidget>
 
 #include "first_paint_exit.h"
-#include "theme.h"
+#include "ui/theme.h"
 
 namespace theme = orvanta::theme;
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "app.h"
+#include "core/net/http_client.h"
+#include "core/text/text_encoding.h"
 #include "first_paint_exit.h"
-#include "services/http_client.h"
-#include "text_encoding.h"
 
 int main(int argc, char** argv) {
     orvanta::configure_utf8();

@@ -27,14 +27,13 @@
 #include <QTimer>
 
 #include "common/plain_curl_image.h"
-#include "services/http_client.h"
-#include "services/memory_credential_store.h"
-#include "services/providers/openrouter.h"
+#include "core/net/http_client.h"
+#include "core/providers/adapters/openrouter.h"
+#include "core/settings/memory_credential_store.h"
+#include "core/text/text_encoding.h"
 #include "support/stand_in_server.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
-#include "text_encoding.h"
-#include "theme.h"
 #include "ui/components/api_key.h"
 #include "ui/components/create_button.h"
 #include "ui/components/folder_picker.h"
@@ -43,6 +42,7 @@
 #include "ui/gallery_model.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace {
 

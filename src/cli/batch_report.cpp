@@ -1,8 +1,8 @@
 #include "cli/batch_report.h"
 
 #include "cli/exit_codes.h"
-#include "json_text.h"
-#include "services/reported_cost.h"
+#include "core/providers/reported_cost.h"
+#include "core/text/json_text.h"
 
 namespace orvanta::cli {
 

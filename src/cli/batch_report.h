@@ -5,12 +5,12 @@
 
 #include <ostream>
 
-#include "services/parallel_batch.h"
+#include "core/batch/batch_driver.h"
 
 namespace orvanta::cli {
 
 struct BatchEnd {
-    ParallelBatchOutcome outcome;
+    BatchOutcome outcome;
     bool interrupted = false;
 };
 

@@ -8,8 +8,8 @@
 #include "cli/batch_report.h"
 #include "cli/exit_codes.h"
 #include "cli/progress.h"
-#include "services/exceptions.h"
-#include "services/pack_finishing.h"
+#include "core/pack/pack_finishing.h"
+#include "core/providers/exceptions.h"
 
 namespace orvanta::cli {
 
@@ -53,7 +53,7 @@ int run_batch(const BatchRequest& batch, const BatchRunSettings& settings, CliSt
         progress.message(settings.opening_line);
     }
 
-    ParallelBatchOptions options;
+    BatchOptions options;
     options.jobs = settings.jobs;
     options.cancellation = services.cancellation;
     options.on_image = [&progress](const ImageEvent& image, int finished, int total) {
@@ -90,7 +90,7 @@ int run_batch(const BatchRequest& batch, const BatchRunSettings& settings, CliSt
     };
     try {
         const RunningFlag running(services.batch_running);
-        end.outcome = generate_batch_parallel(*services.providers, services.pause, batch, options);
+        end.outcome = run_image_batch(*services.providers, services.pause, batch, options);
     } catch (const PackBusyError& error) {
         return ended_early(error.what(), EXIT_PACK_BUSY);
     } catch (const std::filesystem::filesystem_error& error) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "services/parallel_batch.h"
+#include "core/batch/batch_driver.h"
 
 namespace orvanta::cli {
 

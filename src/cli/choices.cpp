@@ -5,12 +5,12 @@
 #include <optional>
 #include <system_error>
 
-#include "services/ai_providers.h"
-#include "services/image_options.h"
-#include "services/memory_credential_store.h"
-#include "services/parallel_batch.h"
-#include "services/settings.h"
-#include "services/style_enhancer.h"
+#include "core/batch/batch_driver.h"
+#include "core/catalogue/ai_providers.h"
+#include "core/catalogue/image_options.h"
+#include "core/catalogue/style_enhancer.h"
+#include "core/settings/memory_credential_store.h"
+#include "core/settings/settings.h"
 
 namespace orvanta::cli {
 

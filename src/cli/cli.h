@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "services/batch_cancellation.h"
-#include "services/credential_store.h"
-#include "services/image_generator.h"
-#include "services/providers/dispatch.h"
+#include "core/batch/batch_cancellation.h"
+#include "core/batch/image_generator.h"
+#include "core/providers/adapters/dispatch.h"
+#include "core/settings/credential_store.h"
 
 namespace orvanta::cli {
 

@@ -9,10 +9,10 @@
 #include "cli/choices.h"
 #include "cli/exit_codes.h"
 #include "cli/key_commands.h"
-#include "services/parallel_batch.h"
-#include "services/prompt_import.h"
-#include "services/prompt_parser.h"
-#include "unicode.h"
+#include "core/batch/batch_driver.h"
+#include "core/prompts/prompt_import.h"
+#include "core/prompts/prompt_parser.h"
+#include "core/text/unicode.h"
 
 namespace orvanta::cli {
 

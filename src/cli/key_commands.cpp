@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "cli/exit_codes.h"
-#include "text_encoding.h"
-#include "unicode.h"
+#include "core/text/text_encoding.h"
+#include "core/text/unicode.h"
 
 namespace orvanta::cli {
 

@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "json_text.h"
-#include "services/ai_providers.h"
-#include "services/image_options.h"
-#include "services/providers/openai.h"
-#include "services/providers/openrouter.h"
-#include "services/style_enhancer.h"
-#include "services/user_models.h"
+#include "core/catalogue/ai_providers.h"
+#include "core/catalogue/image_options.h"
+#include "core/catalogue/style_enhancer.h"
+#include "core/catalogue/user_models.h"
+#include "core/providers/adapters/openai.h"
+#include "core/providers/adapters/openrouter.h"
+#include "core/settings/settings.h"
+#include "core/text/json_text.h"
 
 namespace orvanta::cli {
 
@@ -50,7 +51,7 @@ std::vector<ModelRow> model_rows() {
 }  // namespace
 
 void load_model_catalogue(const std::filesystem::path& home_dir, std::ostream& err) {
-    if (const auto ignored = load_user_models(home_dir)) {
+    if (const auto ignored = load_user_models(settings_folder(home_dir))) {
         err << *ignored << '\n';
     }
 }

@@ -23,10 +23,10 @@
 #include "cli/cli.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal.h"
+#include "core/files/file_write_guard.h"
+#include "core/net/http_client.h"
+#include "core/text/text_encoding.h"
 #include "platform/keychain_credential_store.h"
-#include "services/file_write_guard.h"
-#include "services/http_client.h"
-#include "text_encoding.h"
 
 namespace {
 

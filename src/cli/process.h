@@ -4,7 +4,7 @@
 // output (the result only) from the log lines, and the exit. The program's main() hands it the
 // real services; a test program hands it adapters pointed at a local stand-in.
 
-#include "services/providers/dispatch.h"
+#include "core/providers/adapters/dispatch.h"
 
 namespace orvanta::cli {
 

@@ -12,9 +12,9 @@
 #include "cli/choices.h"
 #include "cli/exit_codes.h"
 #include "cli/key_commands.h"
-#include "services/pack_finishing.h"
-#include "services/pack_reading.h"
-#include "services/parallel_batch.h"
+#include "core/batch/batch_driver.h"
+#include "core/pack/pack_finishing.h"
+#include "core/pack/pack_reading.h"
 
 namespace orvanta::cli {
 

@@ -15,7 +15,7 @@
 
 #include <QString>
 
-#include "services/credential_store.h"
+#include "core/settings/credential_store.h"
 
 namespace QKeychain {
 class Job;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "theme.h"
 #include "ui/logo_picture.h"
+#include "ui/theme.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

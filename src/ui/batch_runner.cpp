@@ -8,10 +8,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "services/exceptions.h"
-#include "services/pack_finishing.h"
-#include "services/pack_reading.h"
-#include "text_encoding.h"
+#include "core/pack/pack_finishing.h"
+#include "core/pack/pack_reading.h"
+#include "core/providers/exceptions.h"
+#include "core/text/text_encoding.h"
 
 namespace orvanta::ui {
 
@@ -65,7 +65,7 @@ void BatchRunner::_run(std::function<BatchRequest()> make_request) {
     // The worker owns copies of everything it uses.
     auto batch = [runner, providers = _providers, pause = _pause,
                   make_request = std::move(make_request)] {
-        ParallelBatchOptions options;
+        BatchOptions options;
         options.jobs = 1;
         options.early_end = EarlyEnd::Throw;
         options.on_status = [runner](const std::string& message) {
@@ -91,7 +91,7 @@ void BatchRunner::_run(std::function<BatchRequest()> make_request) {
                 });
             }
             BatchGenerationResult result =
-                generate_batch_parallel(*providers, pause, request, options).result;
+                run_image_batch(*providers, pause, request, options).result;
             post_to_runner(runner, [result = std::move(result)](BatchRunner& r) {
                 Q_EMIT r.finished(result);
             });

@@ -13,11 +13,11 @@
 
 #include <QObject>
 
-#include "services/generation_result.h"
-#include "services/image_generator.h"
-#include "services/parallel_batch.h"
-#include "services/providers/dispatch.h"
-#include "services/thread_start.h"
+#include "core/batch/batch_driver.h"
+#include "core/batch/generation_result.h"
+#include "core/batch/image_generator.h"
+#include "core/batch/thread_start.h"
+#include "core/providers/adapters/dispatch.h"
 
 namespace orvanta::ui {
 

@@ -6,7 +6,7 @@
 #include <QIcon>
 #include <QWidget>
 
-#include "resources.h"
+#include "ui/resources.h"
 
 namespace orvanta::ui {
 

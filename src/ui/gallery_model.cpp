@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QTextDocument>
 
+#include "core/pack/file_naming.h"
 #include "platform/thumbnail_loader.h"
-#include "services/file_naming.h"
 
 namespace orvanta::ui {
 

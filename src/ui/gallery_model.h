@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QString>
 
-#include "services/parallel_batch.h"
+#include "core/batch/batch_driver.h"
 
 namespace orvanta::platform {
 class ThumbnailLoader;

@@ -6,11 +6,10 @@
 #include <QGridLayout>
 #include <QTimer>
 
+#include "core/catalogue/user_models.h"
+#include "core/settings/settings.h"
+#include "core/text/text_encoding.h"
 #include "platform/folder_opener.h"
-#include "services/settings.h"
-#include "services/user_models.h"
-#include "text_encoding.h"
-#include "theme.h"
 #include "ui/batch_runner.h"
 #include "ui/body_columns.h"
 #include "ui/branding.h"
@@ -23,6 +22,7 @@
 #include "ui/components/settings_panel.h"
 #include "ui/gallery_model.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 
@@ -56,7 +56,7 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     // Creating the store creates the settings folder and imports a legacy settings file.
     settings = std::make_unique<SettingsService>(_services.home_dir, *_services.credentials);
     // Before any menu is filled: the model menu lists the user's models after the built-in ones.
-    if (const auto ignored = load_user_models(_services.home_dir)) {
+    if (const auto ignored = load_user_models(settings_folder(_services.home_dir))) {
         safe_print(*ignored);
     }
     _runner = new BatchRunner(_services.providers, _services.pause, _services.start_thread, this);

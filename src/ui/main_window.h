@@ -9,8 +9,8 @@
 
 #include <QMainWindow>
 
-#include "services/parallel_batch.h"
-#include "services/window_geometry.h"
+#include "core/batch/batch_driver.h"
+#include "core/settings/window_geometry.h"
 #include "ui/window_services.h"
 
 class QFrame;

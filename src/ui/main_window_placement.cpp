@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "services/settings.h"
-#include "theme.h"
+#include "core/settings/settings.h"
 #include "ui/main_window.h"
+#include "ui/theme.h"
 #include "ui/window_placement.h"
 
 namespace orvanta::ui {

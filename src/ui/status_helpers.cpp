@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "theme.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "theme.h"
+#include "ui/theme.h"
 
 class QApplication;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "theme.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

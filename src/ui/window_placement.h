@@ -2,7 +2,7 @@
 // The rules for reopening the main window where the user left it: whether a saved placement
 // is still usable on the current screen, and how it is pulled fully onto the screen.
 
-#include "services/window_geometry.h"
+#include "core/settings/window_geometry.h"
 
 namespace orvanta::ui {
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "services/credential_store.h"
-#include "services/image_generator.h"
-#include "services/providers/dispatch.h"
-#include "services/thread_start.h"
+#include "core/batch/image_generator.h"
+#include "core/batch/thread_start.h"
+#include "core/providers/adapters/dispatch.h"
+#include "core/settings/credential_store.h"
 namespace orvanta::platform {
 class FileDialogs;
 class FolderOpener;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/process.h"
-#include "services/providers/openrouter.h"
+#include "core/providers/adapters/openrouter.h"
 
 int main(int argc, char** argv) {
     using namespace orvanta;

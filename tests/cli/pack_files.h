@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "json_text.h"
+#include "core/text/json_text.h"
+#include "core/text/text_encoding.h"
 #include "support/temp_folder.h"
-#include "text_encoding.h"
 
 namespace orvanta::test {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "services/providers/openrouter.h"
+#include "core/providers/adapters/openrouter.h"
 #include "support/test_data.h"
 
 namespace orvanta::test {

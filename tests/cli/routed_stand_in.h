@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "services/providers/dispatch.h"
+#include "core/providers/adapters/dispatch.h"
 #include "support/stand_in_server.h"
 
 namespace orvanta::test {

@@ -12,11 +12,11 @@
 
 #include "cli/exit_codes.h"
 #include "cli_run.h"
+#include "core/providers/adapters/shared.h"
+#include "core/providers/exceptions.h"
+#include "core/providers/reported_cost.h"
+#include "core/settings/memory_credential_store.h"
 #include "pack_files.h"
-#include "services/exceptions.h"
-#include "services/memory_credential_store.h"
-#include "services/providers/shared.h"
-#include "services/reported_cost.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
 

@@ -8,9 +8,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli_run.h"
+#include "core/settings/memory_credential_store.h"
 #include "pack_files.h"
 #include "routed_stand_in.h"
-#include "services/memory_credential_store.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 

@@ -11,9 +11,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli_run.h"
-#include "json_text.h"
+#include "core/settings/memory_credential_store.h"
+#include "core/text/json_text.h"
 #include "routed_stand_in.h"
-#include "services/memory_credential_store.h"
 #include "support/installed_user_models.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"

@@ -14,13 +14,13 @@
 
 #include "cli/exit_codes.h"
 #include "cli_run.h"
+#include "core/catalogue/style_enhancer.h"
+#include "core/pack/file_naming.h"
+#include "core/pack/pack_finishing.h"
+#include "core/pack/pack_metadata.h"
+#include "core/settings/memory_credential_store.h"
 #include "pack_files.h"
 #include "routed_stand_in.h"
-#include "services/file_naming.h"
-#include "services/memory_credential_store.h"
-#include "services/pack_finishing.h"
-#include "services/pack_metadata.h"
-#include "services/style_enhancer.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
 

@@ -14,11 +14,11 @@
 #include <QTimer>
 
 #include "app.h"
-#include "services/http_client.h"
-#include "services/memory_credential_store.h"
-#include "services/providers/openai.h"
-#include "services/providers/openrouter.h"
-#include "text_encoding.h"
+#include "core/net/http_client.h"
+#include "core/providers/adapters/openai.h"
+#include "core/providers/adapters/openrouter.h"
+#include "core/settings/memory_credential_store.h"
+#include "core/text/text_encoding.h"
 #include "ui/components/api_key.h"
 #include "ui/components/create_button.h"
 #include "ui/components/folder_picker.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "services/http_client.h"
+#include "core/net/http_client.h"
 #include "ui/style_sheets.h"
 
 int main(int argc, char** argv) {

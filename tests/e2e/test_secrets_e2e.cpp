@@ -15,8 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "services/providers/openai.h"
-#include "services/providers/openrouter.h"
+#include "core/providers/adapters/openai.h"
+#include "core/providers/adapters/openrouter.h"
 #include "support/log_capture.h"
 #include "support/stand_in_server.h"
 #include "support/temp_folder.h"

@@ -17,13 +17,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "json_text.h"
-#include "services/providers/openai.h"
-#include "services/providers/openrouter.h"
+#include "core/providers/adapters/openai.h"
+#include "core/providers/adapters/openrouter.h"
+#include "core/text/json_text.h"
+#include "core/text/text_encoding.h"
 #include "support/stand_in_server.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
-#include "text_encoding.h"
 #include "ui/components/api_key.h"
 #include "ui/components/create_button.h"
 #include "ui/components/folder_picker.h"

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QString>
 
-#include "resources.h"
+#include "ui/resources.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

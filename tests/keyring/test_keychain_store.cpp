@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "core/settings/settings.h"
 #include "platform/keychain_credential_store.h"
-#include "services/settings.h"
 #include "support/temp_folder.h"
 
 namespace orvanta {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "services/memory_credential_store.h"
-#include "services/settings.h"
+#include "core/settings/memory_credential_store.h"
+#include "core/settings/settings.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "json_text.h"
-#include "services/file_naming.h"
-#include "services/image_generator.h"
-#include "services/prompt_parser.h"
-#include "services/providers/openrouter.h"
+#include "core/batch/image_generator.h"
+#include "core/pack/file_naming.h"
+#include "core/prompts/prompt_parser.h"
+#include "core/providers/adapters/openrouter.h"
+#include "core/text/json_text.h"
+#include "core/text/text_encoding.h"
 #include "support/stand_in_server.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
-#include "text_encoding.h"
 
 namespace orvanta {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "json_text.h"
+#include "core/text/json_text.h"
 #include "support/temp_folder.h"
 #include "support/test_data.h"
 

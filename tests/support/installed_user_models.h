@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "services/ai_providers.h"
+#include "core/catalogue/ai_providers.h"
 
 namespace orvanta::test {
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "json_text.h"
-#include "services/http_client.h"
+#include "core/net/http_client.h"
+#include "core/text/json_text.h"
 
 namespace httplib {
 class Server;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "services/exceptions.h"
-#include "services/http_client.h"
+#include "core/net/http_client.h"
+#include "core/providers/exceptions.h"
 
 namespace orvanta::test {
 

@@ -18,8 +18,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "services/exceptions.h"
-#include "theme.h"
+#include "core/providers/exceptions.h"
 #include "ui/components/api_key.h"
 #include "ui/components/create_button.h"
 #include "ui/components/gallery_section.h"
@@ -29,6 +28,7 @@
 #include "ui/gallery_model.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 #include "window_fixture.h"
 
 namespace theme = orvanta::theme;

@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "theme.h"
 #include "ui/components/api_key.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 using orvanta::ui::ApiKeySection;
 namespace theme = orvanta::theme;

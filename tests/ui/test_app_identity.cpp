@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "app.h"
-#include "services/memory_credential_store.h"
-#include "services/providers/dispatch.h"
+#include "core/providers/adapters/dispatch.h"
+#include "core/settings/memory_credential_store.h"
 #include "ui/main_window.h"
 
 class AppIdentityTest : public QObject {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "services/exceptions.h"
+#include "core/providers/exceptions.h"
 #include "ui/components/api_key.h"
 #include "ui/components/create_button.h"
 #include "ui/components/prompt_input.h"

@@ -13,11 +13,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "json_text.h"
-#include "services/ai_providers.h"
-#include "services/exceptions.h"
-#include "services/settings.h"
-#include "text_encoding.h"
+#include "core/catalogue/ai_providers.h"
+#include "core/providers/exceptions.h"
+#include "core/settings/settings.h"
+#include "core/text/json_text.h"
+#include "core/text/text_encoding.h"
 #include "ui/components/ai_model.h"
 #include "ui/components/ai_provider.h"
 #include "ui/components/api_key.h"

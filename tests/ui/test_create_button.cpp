@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "theme.h"
 #include "ui/components/create_button.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 using orvanta::ui::COMPLETED_TEXT;
 using orvanta::ui::CreateButtonSection;

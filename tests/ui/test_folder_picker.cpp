@@ -10,9 +10,9 @@
 
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
-#include "theme.h"
 #include "ui/components/folder_picker.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 using orvanta::ui::FolderPickerSection;
 namespace theme = orvanta::theme;

@@ -17,8 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "services/exceptions.h"
-#include "theme.h"
+#include "core/providers/exceptions.h"
 #include "ui/components/api_key.h"
 #include "ui/components/create_button.h"
 #include "ui/components/folder_picker.h"
@@ -30,6 +29,7 @@
 #include "ui/gallery_model.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 #include "window_fixture.h"
 
 namespace fs = std::filesystem;

@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/batch/batch_driver.h"
 #include "platform/thumbnail_loader.h"
-#include "services/parallel_batch.h"
 #include "ui/gallery_model.h"
 
 namespace fs = std::filesystem;

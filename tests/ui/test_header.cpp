@@ -7,11 +7,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "resources.h"
-#include "theme.h"
 #include "ui/components/header.h"
 #include "ui/logo_picture.h"
+#include "ui/resources.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace fs = std::filesystem;
 

@@ -6,14 +6,14 @@
 #include <QTest>
 #include <QTimer>
 
-#include "text_encoding.h"
-#include "theme.h"
+#include "core/text/text_encoding.h"
 #include "ui/body_columns.h"
 #include "ui/components/header.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/settings_panel.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 #include "window_fixture.h"
 
 using orvanta::ui::body_column_widths;

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "theme.h"
 #include "ui/components/message_dialogs.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 using orvanta::ui::MessageDialog;
 namespace theme = orvanta::theme;

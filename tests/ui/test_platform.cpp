@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include "platform/folder_opener.h"
-#include "resources.h"
 #include "ui/branding.h"
+#include "ui/resources.h"
 
 namespace fs = std::filesystem;
 using orvanta::platform::DesktopFolderOpener;

@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "json_text.h"
-#include "services/settings.h"
-#include "text_encoding.h"
+#include "core/settings/settings.h"
+#include "core/text/json_text.h"
+#include "core/text/text_encoding.h"
 #include "ui/components/project_name.h"
 #include "ui/components/settings_panel.h"
 #include "ui/main_window.h"

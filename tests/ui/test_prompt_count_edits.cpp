@@ -18,8 +18,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "core/prompts/prompt_parser.h"
 #include "platform/dialogs.h"
-#include "services/prompt_parser.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/prompt_text_box.h"
 #include "ui/style_sheets.h"

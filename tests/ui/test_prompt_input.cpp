@@ -18,13 +18,13 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "core/prompts/prompt_parser.h"
 #include "platform/dialogs.h"
-#include "services/prompt_parser.h"
-#include "theme.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/prompt_placeholder.h"
 #include "ui/components/prompt_text_box.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 using orvanta::ui::PLACEHOLDER;
 using orvanta::ui::PromptInputSection;

@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "json_text.h"
-#include "services/exceptions.h"
-#include "text_encoding.h"
+#include "core/providers/exceptions.h"
+#include "core/text/json_text.h"
+#include "core/text/text_encoding.h"
 #include "ui/components/api_key.h"
 #include "ui/components/create_button.h"
 #include "ui/components/folder_picker.h"

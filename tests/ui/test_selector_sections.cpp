@@ -15,9 +15,8 @@
 #include <QTest>
 #include <QVariant>
 
-#include "services/ai_providers.h"
-#include "services/style_enhancer.h"
-#include "theme.h"
+#include "core/catalogue/ai_providers.h"
+#include "core/catalogue/style_enhancer.h"
 #include "ui/components/ai_model.h"
 #include "ui/components/ai_provider.h"
 #include "ui/components/aspect_ratio.h"
@@ -25,6 +24,7 @@
 #include "ui/components/style.h"
 #include "ui/components/variations.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 using namespace orvanta::ui;
 namespace theme = orvanta::theme;

@@ -16,7 +16,6 @@
 
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
-#include "theme.h"
 #include "ui/components/ai_model.h"
 #include "ui/components/ai_provider.h"
 #include "ui/components/api_key.h"
@@ -29,6 +28,7 @@
 #include "ui/components/variations.h"
 #include "ui/status_helpers.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 using namespace orvanta::ui;
 namespace theme = orvanta::theme;

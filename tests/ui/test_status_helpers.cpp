@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "theme.h"
 #include "ui/status_helpers.h"
+#include "ui/theme.h"
 
 using orvanta::ui::status_dot_color;
 namespace theme = orvanta::theme;

@@ -9,11 +9,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "services/settings.h"
-#include "text_encoding.h"
-#include "theme.h"
+#include "core/settings/settings.h"
+#include "core/text/text_encoding.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 #include "ui/window_placement.h"
 #include "window_fixture.h"
 

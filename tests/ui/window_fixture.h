@@ -19,10 +19,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "core/providers/adapters/dispatch.h"
+#include "core/settings/memory_credential_store.h"
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
-#include "services/memory_credential_store.h"
-#include "services/providers/dispatch.h"
 #include "ui/components/create_button.h"
 #include "ui/main_window.h"
 #include "ui/window_services.h"

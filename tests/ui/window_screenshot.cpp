@@ -22,11 +22,10 @@
 #include <QWindow>
 
 #include "app.h"
+#include "core/providers/adapters/dispatch.h"
+#include "core/settings/memory_credential_store.h"
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
-#include "services/memory_credential_store.h"
-#include "services/providers/dispatch.h"
-#include "theme.h"
 #include "ui/components/ai_provider.h"
 #include "ui/components/api_key.h"
 #include "ui/components/aspect_ratio.h"
@@ -38,6 +37,7 @@
 #include "ui/components/variations.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace theme = orvanta::theme;
 

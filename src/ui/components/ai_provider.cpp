@@ -1,6 +1,6 @@
 #include "ui/components/ai_provider.h"
 
-#include "services/ai_providers.h"
+#include "core/catalogue/ai_providers.h"
 
 namespace orvanta::ui {
 

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "theme.h"
 #include "ui/components/section_frame.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

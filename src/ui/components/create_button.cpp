@@ -12,9 +12,9 @@
 #include <QRegion>
 #include <QTimer>
 
-#include "theme.h"
 #include "ui/status_helpers.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

@@ -10,9 +10,9 @@
 
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
-#include "theme.h"
 #include "ui/branding.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

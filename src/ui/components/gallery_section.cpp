@@ -3,10 +3,10 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "theme.h"
 #include "ui/components/image_gallery.h"
 #include "ui/gallery_model.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

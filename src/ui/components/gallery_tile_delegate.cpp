@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "theme.h"
 #include "ui/gallery_model.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

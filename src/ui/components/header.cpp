@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "resources.h"
-#include "theme.h"
 #include "ui/logo_picture.h"
+#include "ui/resources.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

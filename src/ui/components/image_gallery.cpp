@@ -2,10 +2,10 @@
 
 #include <QScrollBar>
 
-#include "theme.h"
 #include "ui/components/gallery_tile_delegate.h"
 #include "ui/gallery_model.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

@@ -12,9 +12,9 @@
 #include <QTextOption>
 #include <QVBoxLayout>
 
-#include "theme.h"
 #include "ui/branding.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

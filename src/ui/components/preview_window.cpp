@@ -2,10 +2,10 @@
 
 #include <QGridLayout>
 
-#include "theme.h"
 #include "ui/branding.h"
 #include "ui/components/gallery_section.h"
 #include "ui/components/image_gallery.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

@@ -14,16 +14,16 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "core/prompts/prompt_import.h"
+#include "core/prompts/prompt_parser.h"
+#include "core/text/unicode.h"
 #include "platform/dialogs.h"
-#include "services/prompt_import.h"
-#include "services/prompt_parser.h"
-#include "theme.h"
 #include "ui/components/message_dialogs.h"
 #include "ui/components/prompt_context_menu.h"
 #include "ui/components/prompt_placeholder.h"
 #include "ui/components/prompt_text_box.h"
 #include "ui/style_sheets.h"
-#include "unicode.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

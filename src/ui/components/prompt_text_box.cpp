@@ -14,7 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "theme.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

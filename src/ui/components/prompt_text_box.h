@@ -10,7 +10,7 @@
 #include <QPoint>
 #include <QString>
 
-#include "services/prompt_block_count.h"
+#include "core/prompts/prompt_block_count.h"
 
 class QTextDocument;
 

@@ -4,8 +4,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "theme.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

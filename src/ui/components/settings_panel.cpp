@@ -11,10 +11,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "core/catalogue/ai_providers.h"
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
-#include "services/ai_providers.h"
-#include "theme.h"
 #include "ui/components/ai_model.h"
 #include "ui/components/ai_provider.h"
 #include "ui/components/api_key.h"
@@ -27,6 +26,7 @@
 #include "ui/components/style.h"
 #include "ui/components/variations.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 

@@ -1,6 +1,6 @@
 #include "ui/components/style.h"
 
-#include "services/style_enhancer.h"
+#include "core/catalogue/style_enhancer.h"
 
 namespace orvanta::ui {
 

@@ -1,0 +1,49 @@
+#pragma once
+
+// The two operations every adapter shares.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/net/http_client.h"
+#include "core/providers/adapters/dispatch.h"
+
+namespace orvanta {
+
+// The prompt actually sent: the prompt with the style's suffix.
+std::string build_api_prompt(const std::string& prompt, const std::string& style);
+
+// Writes the bytes unchanged to the file, whole or not at all: a file under `path` is never
+// cut short, and a file already there stays as it was when the write fails.
+// Throws std::filesystem::filesystem_error.
+void write_image_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Throws ImageGenerationError when the bytes do not start like an image: an error page or a
+// message that reached the client as the image must not be saved and counted as one.
+void require_image_bytes(std::string_view bytes);
+
+// The work of every adapter around its client: style the prompt, ask the client for the image,
+// write the bytes unchanged once they are known to be an image.
+template <class Client>
+void generate_with_client(const Client& client, const std::string& prompt,
+                          const std::filesystem::path& output_path, const std::string& aspect_ratio,
+                          const std::string& style, const std::string& api_key) {
+    const std::string bytes =
+        client.generate_image(build_api_prompt(prompt, style), api_key, aspect_ratio);
+    require_image_bytes(bytes);
+    write_image_bytes(output_path, bytes);
+}
+
+// An adapter's generate operation, with the connection it talks through.
+using AdapterOperation = void (*)(const std::string& prompt,
+                                  const std::filesystem::path& output_path,
+                                  const std::string& model, const std::string& aspect_ratio,
+                                  const std::string& style, const std::string& api_key,
+                                  const ConnectionSettings& connection);
+
+// A registry entry that runs `operation` over `connection`.
+ProviderAdapter make_adapter(bool implemented, AdapterOperation operation,
+                             ConnectionSettings connection);
+
+}  // namespace orvanta
