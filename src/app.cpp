@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include "core/files/file_write_guard.h"
+#include "core/pack/pack_lock.h"
 #include "platform/keychain_credential_store.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
@@ -66,6 +67,9 @@ int OrvantaApp::run() {
 
 void end_process(int code) {
     stop_file_writes(FILE_WRITE_GRACE);
+    // No destructor runs: the lock of a pack that a batch still holds goes here, so that the
+    // pack can be finished later without a leftover lock file in it.
+    remove_held_pack_lock_files();
     // Flushed first so that no log line is lost when the output goes to a file or a pipe.
     std::fflush(nullptr);
     std::_Exit(code);

@@ -11,6 +11,10 @@ int exit_code_for(const BatchEnd& end) {
     if (end.interrupted) {
         return EXIT_INTERRUPTED;
     }
+    if (end.outcome.record_not_written && !end.outcome.key_rejected && result.generated > 0) {
+        // The images are on disk: not a batch that saved nothing.
+        return EXIT_SOME_FAILED;
+    }
     if (end.outcome.key_rejected || !end.outcome.error.empty() || result.generated == 0) {
         return EXIT_NOTHING_SAVED;
     }

@@ -9,6 +9,10 @@
 
 namespace orvanta::cli {
 
+// What a finishing run says when the pack misses no image.
+inline constexpr const char* NOTHING_MISSING_LINE =
+    "Nothing to do: every image of the pack is there.";
+
 struct BatchEnd {
     BatchOutcome outcome;
     bool interrupted = false;

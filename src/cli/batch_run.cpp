@@ -4,11 +4,13 @@
 #include <exception>
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 #include "cli/batch_report.h"
 #include "cli/exit_codes.h"
 #include "cli/progress.h"
 #include "core/pack/pack_finishing.h"
+#include "core/pack/pack_lock.h"
 #include "core/providers/exceptions.h"
 
 namespace orvanta::cli {
@@ -49,11 +51,16 @@ std::string requests_at_a_time(int jobs) {
 int run_batch(const BatchRequest& batch, const BatchRunSettings& settings, CliStreams& streams,
               CliServices& services) {
     ProgressReporter progress(streams.err, streams.err_is_terminal, settings.quiet, services.clock);
-    if (!settings.quiet) {
+    if (!settings.quiet && !(batch.finish && settings.finishing_line)) {
         progress.message(settings.opening_line);
     }
 
     BatchOptions options;
+    if (!settings.quiet && batch.finish && settings.finishing_line) {
+        options.on_positions_chosen = [&](const std::vector<int>& positions) {
+            progress.message(settings.finishing_line(positions.size()));
+        };
+    }
     options.jobs = settings.jobs;
     options.cancellation = services.cancellation;
     options.on_image = [&progress](const ImageEvent& image, int finished, int total) {
@@ -77,9 +84,8 @@ int run_batch(const BatchRequest& batch, const BatchRunSettings& settings, CliSt
         result.variations = batch.variations;
         result.prompt_count = static_cast<int>(batch.prompts.size());
         if (batch.finish) {
-            // The pack being finished is never removed.
+            // The pack being finished is never removed; what it misses was not looked at.
             result.pack_folder = batch.finish->folder.string();
-            result.total_images = static_cast<int>(batch.finish->positions.size());
         } else {
             result.total_images = result.prompt_count * batch.variations;
         }
@@ -103,6 +109,15 @@ int run_batch(const BatchRequest& batch, const BatchRunSettings& settings, CliSt
         return ended_early("An unexpected failure ended the batch.", EXIT_NOTHING_SAVED);
     }
     progress.finish();
+    if (end.outcome.nothing_missing) {
+        // Another run saved what was missing while this one waited to start.
+        if (!settings.quiet) {
+            streams.err << NOTHING_MISSING_LINE << '\n';
+        }
+        end.outcome.result.variations = batch.variations;
+        write_result(streams.out, end, settings.json);
+        return EXIT_ALL_SAVED;
+    }
     if (batch.finish && end.outcome.result.pack_folder.empty()) {
         // Even when the key was rejected at once: the pack being finished stays where it was.
         end.outcome.result.pack_folder = batch.finish->folder.string();

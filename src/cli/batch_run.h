@@ -3,6 +3,8 @@
 // Running a batch for a command and telling how it went, the same for every command that makes
 // images: progress on standard error, Ctrl+C, then the summary, the result and the exit code.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "cli/cli.h"
@@ -16,6 +18,9 @@ struct BatchRunSettings {
     bool quiet = false;
     // What is about to happen, shown first unless quiet.
     std::string opening_line;
+    // For a pack being finished: what is about to happen once the batch holds the pack and
+    // knows how many images it misses; shown instead of `opening_line`.
+    std::function<std::string(std::size_t missing)> finishing_line;
 };
 
 // "1 request at a time", "4 requests at a time".

@@ -1,7 +1,6 @@
 #include "cli/generate_command.h"
 
 #include <istream>
-#include <iterator>
 #include <ostream>
 #include <variant>
 
@@ -10,9 +9,10 @@
 #include "cli/exit_codes.h"
 #include "cli/key_commands.h"
 #include "core/batch/batch_driver.h"
+#include "core/pack/pack_reading.h"
 #include "core/prompts/prompt_import.h"
 #include "core/prompts/prompt_parser.h"
-#include "core/text/unicode.h"
+#include "core/text/text_encoding.h"
 
 namespace orvanta::cli {
 
@@ -22,18 +22,22 @@ namespace {
 std::variant<std::vector<std::string>, std::string> read_prompts(const std::string& file,
                                                                  std::istream& in) {
     if (file == "-") {
-        const std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!unicode::is_valid_utf8(raw)) {
-            return std::string("Standard input is not UTF-8 text.");
-        }
-        // Line ends as a file read would give them: CR LF and a lone CR become LF.
-        std::string text;
-        text.reserve(raw.size());
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            text.push_back(raw[i] == '\r' ? '\n' : raw[i]);
-            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
-                ++i;
+        // Bounded like a pack's prompts.txt: a producer that never stops must not fill memory.
+        std::string raw;
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            if (raw.size() + static_cast<std::size_t>(in.gcount()) > MAX_PACK_PROMPTS_BYTES) {
+                return "Standard input holds more than " +
+                       std::to_string(MAX_PACK_PROMPTS_BYTES / (1024 * 1024)) + " MiB of prompts.";
             }
+            raw.append(buffer, static_cast<std::size_t>(in.gcount()));
+        }
+        std::string text;
+        try {
+            // Line ends as a file read would give them: CR LF and a lone CR become LF.
+            text = decode_text(raw, "Standard input");
+        } catch (const DecodingError&) {
+            return std::string("Standard input is not UTF-8 text.");
         }
         std::vector<std::string> prompts = parse_prompts(text);
         if (prompts.empty()) {

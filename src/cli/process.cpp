@@ -25,6 +25,7 @@
 #include "cli/terminal.h"
 #include "core/files/file_write_guard.h"
 #include "core/net/http_client.h"
+#include "core/pack/pack_lock.h"
 #include "core/text/text_encoding.h"
 #include "platform/keychain_credential_store.h"
 
@@ -79,6 +80,8 @@ void sleep_seconds(int seconds) {
 // gets its grace first so that none is left cut short.
 [[noreturn]] void end_process(int code) {
     stop_file_writes(FILE_WRITE_GRACE);
+    // No destructor runs: the lock files of the packs this run holds go here.
+    remove_held_pack_lock_files();
     // Not fflush(nullptr): that would also wait for standard input, which the main thread may
     // hold while it waits for a line (a Ctrl+C during `key set`).
     std::fflush(stdout);
@@ -129,6 +132,14 @@ void run_process(int argc, char** argv, const ProviderRegistry& providers) {
                        PrintOptions{stderr, "\n", true});
         } else if (count == 2) {
             cancellation.abandon();
+        } else {
+            // Whatever the run is still waiting for (a record on a slow share, a result nobody
+            // reads), a third Ctrl+C ends it now; a file being written still gets its grace.
+            cli::restore_terminal();
+            if (err_is_terminal) {
+                safe_print("", PrintOptions{stderr, "\n", true});
+            }
+            end_process(cli::EXIT_INTERRUPTED);
         }
     });
 

@@ -110,10 +110,18 @@ int resume(const ResumeArguments& args, CliStreams& streams, CliServices& servic
     }
     const PackSettings& chosen = std::get<PackSettings>(settings);
     const int prompt_count = static_cast<int>(pack.prompts.size());
+    if (!pack.metadata && !args.options.quiet &&
+        static_cast<int>(missing.size()) == prompt_count * chosen.variations) {
+        // Neither a record nor an image says how the pack was meant to be made.
+        streams.err << "The pack has no metadata.json and no image yet: finishing it at "
+                    << chosen.aspect << ", style " << chosen.style << ", "
+                    << per_prompt(chosen.variations) << " (--aspect, --style and --variations "
+                    << "choose otherwise).\n";
+    }
 
     if (missing.empty()) {
         if (!args.options.quiet) {
-            streams.err << "Nothing to do: every image of the pack is there.\n";
+            streams.err << NOTHING_MISSING_LINE << '\n';
         }
         BatchEnd end;
         end.outcome.result.pack_folder = pack.folder.string();
@@ -136,18 +144,21 @@ int resume(const ResumeArguments& args, CliStreams& streams, CliServices& servic
     batch.aspect_ratio = chosen.aspect;
     batch.variations = chosen.variations;
     batch.style = chosen.style;
-    batch.finish = PackToFinish{pack.folder, pack.project, pack.created, std::move(missing)};
+    // What is missing is looked at again once the run holds the pack: another run may be
+    // saving images into it right now.
+    batch.finish = PackToFinish{pack.folder, pack.project, pack.created};
 
     BatchRunSettings run;
     run.jobs = choices.jobs;
     run.json = args.options.json;
     run.quiet = args.options.quiet;
-    const std::size_t missing_count = batch.finish->positions.size();
-    run.opening_line = std::to_string(missing_count) +
-                       (missing_count == 1 ? " missing image of " : " missing images of ") +
-                       std::to_string(prompt_count * chosen.variations) + " with " +
-                       batch.provider + " " + batch.model + ", " +
-                       requests_at_a_time(choices.jobs) + ".";
+    run.finishing_line = [all = prompt_count * chosen.variations, service = batch.provider,
+                          model = batch.model, jobs = choices.jobs](std::size_t missing_count) {
+        return std::to_string(missing_count) +
+               (missing_count == 1 ? " missing image of " : " missing images of ") +
+               std::to_string(all) + " with " + service + " " + model + ", " +
+               requests_at_a_time(jobs) + ".";
+    };
     return run_batch(batch, run, streams, services);
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "core/pack/pack_finishing.h"
+#include "core/pack/pack_lock.h"
 #include "core/pack/pack_reading.h"
 #include "core/providers/exceptions.h"
 #include "core/text/text_encoding.h"
@@ -52,10 +53,8 @@ void BatchRunner::finish_pack(std::filesystem::path pack, BatchRequest made_with
             request.style = saved.metadata->style;
             request.variations = saved.metadata->variations;
         }
-        const int prompt_count = static_cast<int>(saved.prompts.size());
         request.prompts = std::move(saved.prompts);
-        request.finish = PackToFinish{saved.folder, saved.project, saved.created,
-                                      missing_positions(pack, prompt_count, request.variations)};
+        request.finish = PackToFinish{saved.folder, saved.project, saved.created};
         return request;
     });
 }
@@ -86,9 +85,12 @@ void BatchRunner::_run(std::function<BatchRequest()> make_request) {
             if (request.finish) {
                 BatchRequest planned = request;
                 planned.api_key.clear();
-                post_to_runner(runner, [planned = std::move(planned)](BatchRunner& r) {
-                    Q_EMIT r.finishing_planned(planned);
-                });
+                options.on_positions_chosen =
+                    [runner, planned = std::move(planned)](const std::vector<int>& positions) {
+                        post_to_runner(runner, [planned, positions](BatchRunner& r) {
+                            Q_EMIT r.finishing_planned(planned, positions);
+                        });
+                    };
             }
             BatchGenerationResult result =
                 run_image_batch(*providers, pause, request, options).result;

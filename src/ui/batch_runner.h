@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <functional>
 
@@ -39,10 +40,12 @@ class BatchRunner : public QObject {
 
   Q_SIGNALS:
     void status_changed(const std::string& message);
-    // A run that finishes a pack has read it and is about to request its missing images: the
-    // request as the worker runs it (the pack, its prompts and the positions still missing),
-    // without its key. A new batch's plan is the caller's own request and is not repeated.
-    void finishing_planned(const orvanta::BatchRequest& request);
+    // A run that finishes a pack holds it and is about to request its missing images: the
+    // request as the worker runs it (the pack and its prompts), without its key, and the
+    // positions still missing, chosen under the pack's lock. Not emitted when nothing is
+    // missing: `finished` then comes with a result of no images. A new batch's plan is the
+    // caller's own request and is not repeated.
+    void finishing_planned(const orvanta::BatchRequest& request, const std::vector<int>& positions);
     // One image is done, saved or failed after all attempts; progress_changed follows.
     void image_finished(const orvanta::ImageEvent& image);
     void progress_changed(int finished, int total);

@@ -381,10 +381,11 @@ void MainWindow::_on_retry_failed() {
 void MainWindow::_connect_runner() {
     connect(_runner, &BatchRunner::status_changed, this,
             [this](const std::string& message) { _set_status(message); });
-    connect(_runner, &BatchRunner::finishing_planned, this, [this](const BatchRequest& request) {
-        _gallery->start_finishing(request.finish->folder, request.prompts, request.variations,
-                                  request.finish->positions);
-    });
+    connect(_runner, &BatchRunner::finishing_planned, this,
+            [this](const BatchRequest& request, const std::vector<int>& positions) {
+                _gallery->start_finishing(request.finish->folder, request.prompts,
+                                          request.variations, positions);
+            });
     connect(_runner, &BatchRunner::image_finished, this,
             [this](const ImageEvent& image) { _gallery->finish_image(image); });
     connect(_runner, &BatchRunner::progress_changed, this, [this](int current, int total) {

@@ -8,7 +8,9 @@
 
 #include "cli/exit_codes.h"
 #include "cli_run.h"
+#include "core/pack/pack_reading.h"
 #include "core/settings/memory_credential_store.h"
+#include "core/text/json_text.h"
 #include "pack_files.h"
 #include "routed_stand_in.h"
 #include "support/log_capture.h"
@@ -359,6 +361,47 @@ TEST_F(CliGenerate, PromptsFromStandardInput) {
 
     EXPECT_EQ(result.code, cli::EXIT_ALL_SAVED) << result.err;
     EXPECT_EQ(test::read_bytes(pack_of(result) / "prompts.txt"), "p1\n\np2");
+}
+
+TEST_F(CliGenerate, StandardInputIsBoundedLikeAPacksPrompts) {
+    outputs_.push_back(std::make_unique<test::TempFolder>());
+    std::string endless(MAX_PACK_PROMPTS_BYTES + 1, 'a');
+    const CliResult result = test::run_cli_in_process(
+        {"generate", "-", "--model", test::ROUTED_MODEL, "--out", outputs_.back()->path().string()},
+        services_, endless);
+    EXPECT_EQ(result.code, cli::EXIT_NO_INPUT) << result.err;
+    EXPECT_NE(result.err.find("more than 64 MiB"), std::string::npos) << result.err;
+    EXPECT_TRUE(routed_.server.requests().empty());
+}
+
+TEST_F(CliGenerate, ARecordThatCannotBeWrittenStillReportsTheSavedImages) {
+    // By the time the batch writes metadata.json, a folder has taken its name (a full disk or a
+    // read-only share fail the same write).
+    routed_.answer_images(2);
+    const fs::path output = home_ / "out";
+    fs::create_directories(output);
+    routed_.before_request = [&](const std::string& prompt) {
+        if (prompt == "p2") {
+            for (const auto& project : fs::directory_iterator(output)) {
+                for (const auto& pack : fs::directory_iterator(project.path())) {
+                    fs::create_directories(pack.path() / "metadata.json" / "in the way");
+                }
+            }
+        }
+    };
+    const CliResult result =
+        test::run_cli_in_process({"generate", write_prompts(2).string(), "--model",
+                                  test::ROUTED_MODEL, "--out", output.string(), "--json"},
+                                 services_);
+    routed_.before_request = nullptr;
+
+    EXPECT_EQ(result.code, cli::EXIT_SOME_FAILED) << result.err;
+    const Json json = loads_json(result.out);
+    ASSERT_TRUE(json["pack_folder"].is_string()) << result.out;
+    EXPECT_EQ(json["generated"], 2);
+    EXPECT_NE(json["error"].get<std::string>().find("metadata.json"), std::string::npos);
+    EXPECT_NE(result.err.find("Could not write metadata.json"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::exists(fs::path(json["pack_folder"].get<std::string>()) / "image_002.png"));
 }
 
 TEST_F(CliGenerate, KeyCommandsUseTheCredentialStore) {

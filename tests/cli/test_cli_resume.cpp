@@ -17,6 +17,7 @@
 #include "core/catalogue/style_enhancer.h"
 #include "core/pack/file_naming.h"
 #include "core/pack/pack_finishing.h"
+#include "core/pack/pack_lock.h"
 #include "core/pack/pack_metadata.h"
 #include "core/settings/memory_credential_store.h"
 #include "pack_files.h"
@@ -203,6 +204,28 @@ TEST_F(CliResume, APackWithoutRecordIsFinishedWithTheSettingsGiven) {
                                              {"variations", 2},
                                              {"prompt_count", 3},
                                              {"generated_images", 6}}));
+}
+
+TEST_F(CliResume, APackWithNeitherRecordNorImageSaysWhatItAssumes) {
+    const fs::path pack = make_pack("Pack_2022-02-03_04-05-06", 2, {});
+    answer_images(2);
+
+    const CliResult assumed = resume(pack, {});
+    EXPECT_EQ(assumed.code, cli::EXIT_ALL_SAVED) << assumed.err;
+    EXPECT_NE(assumed.err.find("no metadata.json and no image yet: finishing it at 16:9, style "
+                               "None, 1 variation per prompt"),
+              std::string::npos)
+        << assumed.err;
+
+    // What the command line gives wins, and the line says so.
+    const fs::path second = make_pack("Pack_2022-02-03_04-05-07", 2, {});
+    const CliResult given =
+        resume(second, {"--variations", "2", "--aspect", "1:1", "--style", "Cinematic"});
+    EXPECT_EQ(given.code, cli::EXIT_ALL_SAVED) << given.err;
+    EXPECT_NE(given.err.find("finishing it at 1:1, style Cinematic, 2 variations per prompt"),
+              std::string::npos)
+        << given.err;
+    EXPECT_EQ(test::metadata_of(second)["variations"], 2);
 }
 
 TEST_F(CliResume, SettingsThatContradictThePackAreBadUsage) {
@@ -430,8 +453,7 @@ TEST_F(CliResume, HowTheRunEndsIsItsExitCode) {
             EXPECT_EQ(loads_json(result.out)["pack_folder"], pack.string()) << c.name;
         }
         if (c.held_elsewhere) {
-            EXPECT_NE(result.err.find("already being finished by another run"), std::string::npos)
-                << result.err;
+            EXPECT_NE(result.err.find("in use by another run"), std::string::npos) << result.err;
         }
     }
     routed_.before_request = nullptr;

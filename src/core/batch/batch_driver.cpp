@@ -8,14 +8,15 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <shared_mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "core/batch/batch_ending.h"
 #include "core/batch/batch_steps.h"
 #include "core/pack/file_naming.h"
 #include "core/pack/pack_finishing.h"
+#include "core/pack/pack_lock.h"
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
 #include "core/text/text_encoding.h"
@@ -56,8 +57,7 @@ struct BatchState {
 
     std::mutex mutex;
     std::condition_variable changed;
-    // Held exclusively while a request waits for a rate limit to pass.
-    std::shared_mutex rate_limit_gate;
+    RateLimitWindow rate_limit;
     ReportedCost cost;
     int next_image = 0;
     int running = 0;
@@ -174,7 +174,7 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
             generate_with_retries(ImageRequest{
                 state.registry, state.pause, batch.provider, prompt, image_path, batch.model,
                 batch.aspect_ratio, batch.style, batch.api_key, prompt_index, variation_index,
-                image_label, status, &state.rate_limit_gate, &state.cost});
+                image_label, status, &state.rate_limit, &state.cost});
             event.saved = true;
         } catch (const ImageFailed& failure) {
             event.error = failure.error;
@@ -246,42 +246,44 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
     const int all_images = state->prompt_count * batch.variations;
     state->failures.resize(static_cast<std::size_t>(all_images));
     const PackToFinish* const finishing = batch.finish ? &*batch.finish : nullptr;
-    if (finishing != nullptr) {
-        for (const int position : finishing->positions) {
-            if (position < 0 || position >= all_images) {
-                throw std::invalid_argument("A position to finish lies outside the batch.");
-            }
-        }
-        state->positions = finishing->positions;
-    } else {
-        state->positions.resize(static_cast<std::size_t>(all_images));
-        std::iota(state->positions.begin(), state->positions.end(), 0);
-    }
-    state->total_images = static_cast<int>(state->positions.size());
-    if (finishing != nullptr && state->total_images == 0) {
-        // Nothing missing: the pack is left exactly as it is.
-        outcome.result.prompt_count = state->prompt_count;
-        outcome.result.pack_folder = finishing->folder.string();
-        return outcome;
-    }
 
-    // A pack being finished is locked for the whole run, and never removed.
+    // The pack is locked for the whole run, a new one from the moment it exists: another run
+    // that finished it meanwhile would request, pay for and replace the same images.
     std::optional<PackLock> lock;
     StartedPack started;
     if (finishing != nullptr) {
         lock.emplace(finishing->folder);
-        started = resume_pack(*finishing, batch.provider, batch.model, status);
+        remove_pack_leftovers(finishing->folder);
+        // Chosen only now that the pack is ours: a run that held it until a moment ago may have
+        // saved some of them.
+        state->positions =
+            missing_positions(finishing->folder, state->prompt_count, batch.variations);
+        if (state->positions.empty()) {
+            // Nothing missing: the pack is left exactly as it is.
+            outcome.nothing_missing = true;
+            outcome.result.prompt_count = state->prompt_count;
+            outcome.result.pack_folder = finishing->folder.string();
+            return outcome;
+        }
+        if (options.on_positions_chosen) {
+            options.on_positions_chosen(state->positions);
+        }
+        started =
+            resume_pack(*finishing, state->positions.size(), batch.provider, batch.model, status);
     } else {
+        state->positions.resize(static_cast<std::size_t>(all_images));
+        std::iota(state->positions.begin(), state->positions.end(), 0);
         started = start_pack(batch.prompts, batch.output_folder, batch.project_name, batch.provider,
-                             batch.model, status);
+                             batch.model, lock, status);
     }
+    state->total_images = static_cast<int>(state->positions.size());
     state->pack_folder = started.pack.path;
-    const auto discard_unused_pack_if = [&](int generated) {
+    const auto discard_unused_pack = [&] {
         if (finishing == nullptr) {
-            remove_unused_pack(started.pack.path, generated);
+            lock.reset();
+            remove_unused_pack(started.pack.path, 0);
         }
     };
-    const auto discard_unused_pack = [&] { discard_unused_pack_if(0); };
     if (state->cancellation != nullptr) {
         state->cancellation->set_listener([weak = std::weak_ptr<BatchState>(state)] {
             if (const auto alive = weak.lock()) {
@@ -368,23 +370,14 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
         }
     };
 
-    const bool throws = options.early_end == EarlyEnd::Throw;
-    if (!outcome.abandoned && state->fatal && throws) {
-        keep_record_of_saved(started, batch.aspect_ratio, batch.style, counts);
-        std::rethrow_exception(state->fatal);
-    }
-    if (outcome.key_rejected && throws) {
-        discard_unused_pack_if(counts.generated);
-        forward(outcome.error);
-        throw InvalidApiKeyError(outcome.error);
-    }
-    if (!outcome.abandoned && state->fatal) {
-        if (counts.generated == 0) {
-            discard_unused_pack();
-            std::rethrow_exception(state->fatal);
-        }
-        // Images were saved: the pack keeps its record, and the failure is reported as the
-        // reason the batch ended early.
+    const bool failed = !outcome.abandoned && state->fatal;
+    const BatchEndKind how = failed                 ? BatchEndKind::Failed
+                             : outcome.key_rejected ? BatchEndKind::KeyRejected
+                             : outcome.abandoned    ? BatchEndKind::Abandoned
+                                                    : BatchEndKind::RanToEnd;
+    const BatchEndingPlan plan =
+        plan_batch_ending(how, finishing != nullptr, options.early_end, counts.generated > 0);
+    if (failed) {
         try {
             std::rethrow_exception(state->fatal);
         } catch (const std::exception& error) {
@@ -393,8 +386,43 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
             outcome.error = "An unexpected failure ended the batch.";
         }
     }
-    if (outcome.key_rejected && counts.generated == 0) {
+    const bool reported = !plan.throw_failure && !plan.remove_pack;
+    if (reported) {
+        forward("Saving files...");
+    }
+    std::string record_error;
+    if (plan.record != RecordCount::None) {
+        const int images_in_pack =
+            plan.record == RecordCount::SavedThisRun
+                ? counts.generated
+                : all_images -
+                      static_cast<int>(missing_positions(started.pack.path, state->prompt_count,
+                                                         batch.variations)
+                                           .size());
+        try {
+            write_record(started, batch.aspect_ratio, batch.style, counts, images_in_pack);
+        } catch (const std::exception& error) {
+            record_error = "Could not write metadata.json: " + message_of(error);
+            safe_print("[Error] " + record_error);
+            // The window hears of it as the failure of the batch; a failure that ended the
+            // batch already is the one to report.
+            if (reported && options.early_end == EarlyEnd::Throw) {
+                throw;
+            }
+        }
+    }
+    if (plan.remove_pack) {
         discard_unused_pack();
+    }
+    if (plan.throw_failure) {
+        if (how == BatchEndKind::KeyRejected) {
+            forward(outcome.error);
+            throw InvalidApiKeyError(outcome.error);
+        }
+        std::rethrow_exception(state->fatal);
+    }
+    if (plan.remove_pack) {
+        // A rejected key before any image: the pack is gone, and the result names no folder.
         forward(outcome.error);
         outcome.result.prompt_count = counts.prompt_count;
         outcome.result.total_images = counts.total_images;
@@ -406,16 +434,16 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
         }
         return outcome;
     }
-    if (finishing != nullptr && !outcome.abandoned) {
-        // The pack's record counts every image it now holds, not only this run's.
-        counts.images_in_pack =
-            all_images -
-            static_cast<int>(
-                missing_positions(started.pack.path, state->prompt_count, batch.variations).size());
+    outcome.result = summarise_batch(started, std::move(counts), forward);
+    if (!record_error.empty()) {
+        // The images are saved and stay; the record that names them is what is missing.
+        outcome.record_not_written = true;
+        if (outcome.error.empty()) {
+            outcome.error = record_error;
+        }
+        forward(record_error);
     }
-    outcome.result =
-        finish_batch(started, batch.aspect_ratio, batch.style, std::move(counts), forward);
-    if (!outcome.error.empty()) {
+    if (!outcome.error.empty() && outcome.error != record_error) {
         forward(outcome.error);
     }
     return outcome;

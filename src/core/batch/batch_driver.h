@@ -32,9 +32,9 @@ struct BatchRequest {
     std::string aspect_ratio;
     int variations = 1;
     std::string style;
-    // Set: no new pack is made; only these positions of that pack are requested, and its
-    // record is rewritten at the end with its own date and time and every image it holds.
-    // `output_folder` and `project_name` are then not used.
+    // Set: no new pack is made; only the positions that pack still misses once the batch holds
+    // its lock are requested, and its record is rewritten at the end with its own date and time
+    // and every image it holds. `output_folder` and `project_name` are then not used.
     std::optional<PackToFinish> finish;
 };
 
@@ -75,6 +75,10 @@ struct BatchOptions {
     // Once, at the moment a rejected key stops new requests, with the service's message;
     // `in_flight` requests are still running and will count.
     std::function<void(const std::string& message, int in_flight)> on_key_rejected;
+    // For a pack being finished: once, with the positions it still misses (in batch order),
+    // chosen while holding its lock, before any image is requested. Not called when nothing
+    // is missing.
+    std::function<void(const std::vector<int>& positions)> on_positions_chosen;
     // Null: std::thread.
     ThreadStarter start_thread;
     EarlyEnd early_end = EarlyEnd::Report;
@@ -90,14 +94,20 @@ struct BatchOutcome {
     bool abandoned = false;
     // Images never requested (stopped batch, rejected key or a failure that ended it).
     int not_requested = 0;
+    // A pack being finished missed no image once the batch held it: nothing was requested.
+    bool nothing_missing = false;
+    // The images are saved, but metadata.json could not be written; `error` says why.
+    bool record_not_written = false;
     // Why the batch ended before its last image, when something other than the user did it:
     // the rejected key's message ("❌ Invalid API Key", or why access was denied), or the
     // message of a failure that ended a batch which had already saved images. Empty otherwise.
     std::string error;
 };
 
-// Runs the batch. The pack folder is removed again when the key was rejected before any image
-// was saved (its result then names no folder). metadata.json is written whenever an image was
+// Runs the batch. How each ending leaves the pack is decided by plan_batch_ending
+// (batch_ending.h). The pack folder is removed again when the key was rejected before any image
+// was saved (its result then names no folder). A pack held by another run is refused with
+// PackBusyError before anything is requested. metadata.json is written whenever an image was
 // saved, a stopped or abandoned batch included. An error that ends the whole batch (a service
 // without an adapter, the pack folder not creatable, no thread to be had, any unexpected
 // failure) is thrown once the requests in flight have finished when no image was saved;

@@ -1,5 +1,6 @@
 #include "core/batch/batch_steps.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -31,13 +32,39 @@ std::optional<int> honoured_retry_after(const ImageGenerationError& error) {
 
 }  // namespace
 
+RateLimitWindow::Clock::time_point RateLimitWindow::extend(int seconds) {
+    const std::lock_guard lock(_mutex);
+    _not_before = std::max(_not_before, Clock::now() + std::chrono::seconds(seconds));
+    return _not_before;
+}
+
+RateLimitWindow::Clock::time_point RateLimitWindow::not_before() const {
+    const std::lock_guard lock(_mutex);
+    return _not_before;
+}
+
 void generate_with_retries(const ImageRequest& r) {
     const std::string where = "Prompt " + std::to_string(r.prompt_index) + " variation " +
                               std::to_string(r.variation_index);
+    // The end of the batch's rate-limit window that this request has already waited for.
+    RateLimitWindow::Clock::time_point honoured{};
     for (int attempt = 1; attempt <= TOTAL_ATTEMPTS; ++attempt) {
-        if (r.rate_limit_gate != nullptr) {
-            // Waits while another request of the batch honours a rate limit.
-            const std::shared_lock waiting(*r.rate_limit_gate);
+        if (r.rate_limit != nullptr) {
+            // What another request of the batch was told to wait, beyond what this one has
+            // already waited; less than a second is not worth a pause.
+            const auto until = r.rate_limit->not_before();
+            const auto from = std::max(RateLimitWindow::Clock::now(), honoured);
+            if (until > from) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - from).count();
+                if (left >= 1000) {
+                    const int seconds = static_cast<int>((left + 999) / 1000);
+                    safe_print("[Rate limit] " + where + " waits " + std::to_string(seconds) +
+                               "s before asking again");
+                    r.pause(seconds);
+                }
+                honoured = until;
+            }
         }
         r.on_status("Downloading...");
         std::string error;
@@ -74,12 +101,11 @@ void generate_with_retries(const ImageRequest& r) {
         safe_print("[Retry] Waiting " + delay + "s before attempt " + next + " for prompt " +
                    std::to_string(r.prompt_index) + " variation " +
                    std::to_string(r.variation_index));
-        if (retry_after && r.rate_limit_gate != nullptr) {
-            const std::unique_lock holding(*r.rate_limit_gate);
-            r.pause(seconds);
-        } else {
-            r.pause(seconds);
+        if (retry_after && r.rate_limit != nullptr) {
+            // The other requests of the batch hold off as long; this one waits the same time.
+            honoured = r.rate_limit->extend(seconds);
         }
+        r.pause(seconds);
     }
 }
 
@@ -92,12 +118,20 @@ std::string rejection_status(const InvalidApiKeyError& error) {
 
 StartedPack start_pack(const std::vector<std::string>& prompts, const std::string& output_folder,
                        const std::string& project_name, const std::string& provider,
-                       const std::string& model, const StatusCallback& on_status) {
+                       const std::string& model, std::optional<PackLock>& lock,
+                       const StatusCallback& on_status) {
     StartedPack started;
     started.project = resolve_project_name(project_name);
     on_status("Preparing...");
     started.pack = create_pack_folder(fs::path(output_folder), started.project);
-    save_prompts_file(started.pack.path, prompts);
+    try {
+        lock.emplace(started.pack.path);
+        save_prompts_file(started.pack.path, prompts);
+    } catch (...) {
+        lock.reset();
+        remove_unused_pack(started.pack.path, 0);
+        throw;
+    }
 
     safe_print("[Project] " + started.project);
     safe_print("[Pack] " + started.pack.path.string());
@@ -107,15 +141,15 @@ StartedPack start_pack(const std::vector<std::string>& prompts, const std::strin
     return started;
 }
 
-StartedPack resume_pack(const PackToFinish& pack, const std::string& provider,
+StartedPack resume_pack(const PackToFinish& pack, std::size_t missing, const std::string& provider,
                         const std::string& model, const StatusCallback& on_status) {
     on_status("Preparing...");
     StartedPack started;
     started.project = pack.project;
     started.pack = {pack.folder, pack.created};
     safe_print("[Project] " + started.project);
-    safe_print("[Pack] " + started.pack.path.string() + " (finishing " +
-               std::to_string(pack.positions.size()) + " missing images)");
+    safe_print("[Pack] " + started.pack.path.string() + " (finishing " + std::to_string(missing) +
+               " missing images)");
     safe_print("[Provider] " + provider);
     safe_print("[Model] " + model);
     on_status("Connecting to provider...");
@@ -143,34 +177,19 @@ void remove_unused_pack(const fs::path& pack_folder, int generated) {
     }
 }
 
-void keep_record_of_saved(const StartedPack& started, const std::string& aspect_ratio,
-                          const std::string& style, const BatchCounts& counts) {
-    const int recorded = counts.images_in_pack.value_or(counts.generated);
-    if (recorded == 0) {
+void write_record(const StartedPack& started, const std::string& aspect_ratio,
+                  const std::string& style, const BatchCounts& counts, int images_in_pack) {
+    if (images_in_pack == 0) {
         return;
     }
-    try {
-        save_metadata_file(
-            started.pack.path,
-            PackMetadata::create(started.project, started.pack.created, aspect_ratio, style,
-                                 counts.variations, counts.prompt_count, recorded));
-    } catch (const std::exception& error) {
-        safe_print(std::string("[Error] Could not write metadata.json: ") + error.what());
-    }
+    save_metadata_file(
+        started.pack.path,
+        PackMetadata::create(started.project, started.pack.created, aspect_ratio, style,
+                             counts.variations, counts.prompt_count, images_in_pack));
 }
 
-BatchGenerationResult finish_batch(const StartedPack& started, const std::string& aspect_ratio,
-                                   const std::string& style, BatchCounts counts,
-                                   const StatusCallback& on_status) {
-    on_status("Saving files...");
-    const int recorded = counts.images_in_pack.value_or(counts.generated);
-    if (recorded > 0) {
-        save_metadata_file(
-            started.pack.path,
-            PackMetadata::create(started.project, started.pack.created, aspect_ratio, style,
-                                 counts.variations, counts.prompt_count, recorded));
-    }
-
+BatchGenerationResult summarise_batch(const StartedPack& started, BatchCounts counts,
+                                      const StatusCallback& on_status) {
     BatchGenerationResult result;
     result.variations = counts.variations;
     result.generated = counts.generated;

@@ -5,8 +5,10 @@
 // the record of an image that failed, and the end of the batch. Both batches therefore name,
 // log, retry and record in exactly the same way.
 
+#include <chrono>
 #include <filesystem>
-#include <shared_mutex>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "core/batch/image_generator.h"
 #include "core/pack/file_naming.h"
 #include "core/pack/pack_finishing.h"
+#include "core/pack/pack_lock.h"
 #include "core/providers/adapters/dispatch.h"
 #include "core/providers/exceptions.h"
 #include "core/providers/reported_cost.h"
@@ -24,6 +27,21 @@ inline constexpr int TOTAL_ATTEMPTS = MAX_GENERATION_RETRIES + 1;
 // A service that asks to come back after at most this long is waited for; a longer wish is
 // not honoured and the usual pause applies.
 inline constexpr int MAX_RETRY_AFTER_SECONDS = 60;
+
+// The moment before which no request of a batch asks the service again: the latest that a
+// service's Retry-After asked for. Every request honours it before its next attempt, and waits
+// without holding any lock, so that several requests told to wait wait at the same time.
+class RateLimitWindow {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // A service asked to wait `seconds` from now; returns the window's end after that.
+    Clock::time_point extend(int seconds);
+    Clock::time_point not_before() const;
+
+  private:
+    mutable std::mutex _mutex;
+    Clock::time_point _not_before{};
+};
 
 struct ImageRequest {
     const ProviderRegistry& registry;
@@ -39,10 +57,8 @@ struct ImageRequest {
     int variation_index;
     const std::string& image_label;
     const StatusCallback& on_status;
-    // Shared by the requests of one batch: a request that waits for a rate limit holds it
-    // exclusively, so that no other request of the batch starts before the wait is over.
-    // Null when the batch asks one image at a time.
-    std::shared_mutex* rate_limit_gate = nullptr;
+    // Shared by the requests of one batch; null: a rate limit holds up this request alone.
+    RateLimitWindow* rate_limit = nullptr;
     // Where the costs the service reports for each attempt go; null: nowhere.
     ReportedCost* cost = nullptr;
 };
@@ -62,17 +78,20 @@ void generate_with_retries(const ImageRequest& r);
 std::string rejection_status(const InvalidApiKeyError& error);
 
 // The new pack folder of a batch, with prompts.txt written and the batch's header logged.
+// `lock` holds the new pack from the moment it exists, before anything is written into it,
+// so that no other run can start finishing a pack that is still being made.
 struct StartedPack {
     std::string project;
     CreatedPackFolder pack;
 };
 StartedPack start_pack(const std::vector<std::string>& prompts, const std::string& output_folder,
                        const std::string& project_name, const std::string& provider,
-                       const std::string& model, const StatusCallback& on_status);
+                       const std::string& model, std::optional<PackLock>& lock,
+                       const StatusCallback& on_status);
 
-// An existing pack that a run finishes: its prompts.txt stays as it is; the run's header is
-// logged as for a new pack.
-StartedPack resume_pack(const PackToFinish& pack, const std::string& provider,
+// An existing pack that a run finishes, `missing` images of it: its prompts.txt stays as it
+// is; the run's header is logged as for a new pack.
+StartedPack resume_pack(const PackToFinish& pack, std::size_t missing, const std::string& provider,
                         const std::string& model, const StatusCallback& on_status);
 
 // Logs and reports an image that failed after all attempts; returns its record.
@@ -92,20 +111,15 @@ struct BatchCounts {
     int failed = 0;
     std::vector<GenerationFailure> failures;
     std::optional<double> cost_usd;
-    // For a pack being finished: the images it holds in all, which its record counts.
-    std::optional<int> images_in_pack;
 };
 
-// Writes metadata.json for the images a batch saved before a failure ended it, without a
-// word to the front end. A failure to write it is logged: the failure that ended the batch is
-// the one to report.
-void keep_record_of_saved(const StartedPack& started, const std::string& aspect_ratio,
-                          const std::string& style, const BatchCounts& counts);
+// Writes metadata.json counting `images_in_pack` images (nothing when that is 0). Throws the
+// file-system error when it cannot be written.
+void write_record(const StartedPack& started, const std::string& aspect_ratio,
+                  const std::string& style, const BatchCounts& counts, int images_in_pack);
 
-// Writes metadata.json when an image was saved, reports the final status and returns the
-// batch's summary.
-BatchGenerationResult finish_batch(const StartedPack& started, const std::string& aspect_ratio,
-                                   const std::string& style, BatchCounts counts,
-                                   const StatusCallback& on_status);
+// Reports the final status and returns the batch's summary.
+BatchGenerationResult summarise_batch(const StartedPack& started, BatchCounts counts,
+                                      const StatusCallback& on_status);
 
 }  // namespace orvanta::batch_steps

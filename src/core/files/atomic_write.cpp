@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "core/text/text_encoding.h"
+#include "core/text/unicode.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define ORVANTA_POSIX_FILES 1
 #endif
@@ -131,10 +133,12 @@ std::optional<fs::perms> permissions_of(const fs::path& path) {
     return status.permissions();
 }
 
+#ifndef ORVANTA_POSIX_FILES
 void set_permissions(const fs::path& path, fs::perms perms) {
     std::error_code ignored;
     fs::permissions(path, perms, fs::perm_options::replace, ignored);
 }
+#endif
 
 }  // namespace
 
@@ -194,28 +198,64 @@ int remove_stale_temporaries(const fs::path& target, std::chrono::seconds min_ag
 
 namespace {
 
-// Creates `temp`, has `fill` write the content into it, gives it `final_perms`, flushes it to
-// disk and renames it over `target`; removes `temp` when any of it fails.
-template <class Fill>
+#ifdef ORVANTA_POSIX_FILES
+[[noreturn]] void fail_file(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path,
+                               std::error_code(error != 0 ? error : EIO, std::generic_category()));
+}
+
+void write_fully(int fd, std::string_view bytes, const fs::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail_file("Cannot write file", path, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+#endif
+
+// Creates `temp`, writes `bytes` into it, gives it `final_perms`, flushes it to disk and renames
+// it over `target`; removes `temp` when any of it fails.
 void replace_through_temporary(const fs::path& target, const fs::path& temp, fs::perms final_perms,
-                               const Fill& fill) {
+                               std::string_view bytes) {
+#ifdef ORVANTA_POSIX_FILES
     // Owner-only from its creation until the content is complete: the content may carry a
     // secret that the file being replaced (or copied) kept protected, and a save cut short
     // leaves the temporary file behind, which must then show no more than that file does.
-    create_owner_only_file(temp);
+    // Everything goes through the descriptor that created the file exclusively: reopening the
+    // name would let whatever was put there in between be written, changed or flushed instead.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fail_file("Cannot create file", temp, errno);
+    }
     try {
-        fill(temp);
-        set_permissions(temp, final_perms);
-#ifdef ORVANTA_POSIX_FILES
-        flush_to_disk(temp, O_RDONLY);
-#endif
+        write_fully(fd, bytes, temp);
+        // A file system that keeps no permissions (a FAT stick) refuses this; the content is
+        // still worth keeping.
+        (void)::fchmod(fd, static_cast<mode_t>(final_perms));
+        // Without this, a power cut shortly after the rename can leave an empty file on file
+        // systems that delay writing the data behind the rename.
+        if (::fsync(fd) != 0) {
+            fail_file("cannot flush to disk", temp, errno);
+        }
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0) {
+            fail_file("Cannot write file", temp, errno);
+        }
         fs::rename(temp, target);
     } catch (...) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         std::error_code ignored;
         fs::remove(temp, ignored);
         throw;
     }
-#ifdef ORVANTA_POSIX_FILES
     // The rename itself becomes durable with the folder's entry; the new content is
     // already safe, so a failure here is not worth failing the save for.
     try {
@@ -223,31 +263,43 @@ void replace_through_temporary(const fs::path& target, const fs::path& temp, fs:
                       O_RDONLY | O_DIRECTORY);
     } catch (const fs::filesystem_error&) {
     }
+#else
+    create_owner_only_file(temp);
+    try {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            throw fs::filesystem_error("Cannot write file", temp,
+                                       std::make_error_code(std::errc::io_error));
+        }
+        set_permissions(temp, final_perms);
+        fs::rename(temp, target);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw;
+    }
 #endif
 }
 
-// Writes `bytes` unchanged into the file `path`.
-void write_all_bytes(const fs::path& path, std::string_view bytes) {
-    const auto fail = [&](int error) {
-        throw fs::filesystem_error(
-            "Cannot write file", path,
-            std::error_code(error != 0 ? error : EIO, std::generic_category()));
-    };
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        fail(errno);
+// Text as write_text would put it on disk; DecodingError before any file is touched.
+std::string text_bytes(const fs::path& target, std::string_view text) {
+    if (!unicode::is_valid_utf8(text)) {
+        throw DecodingError("Text for '" + target.string() + "' is not valid UTF-8");
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int write_errno = errno;
-    errno = 0;
-    const bool closed = std::fclose(file) == 0;
-    if (!written) {
-        fail(write_errno);
+#ifdef _WIN32
+    std::string bytes;
+    for (const char c : text) {
+        if (c == '\n') {
+            bytes.push_back('\r');
+        }
+        bytes.push_back(c);
     }
-    if (!closed) {
-        fail(errno);
-    }
+    return bytes;
+#else
+    return std::string(text);
+#endif
 }
 
 }  // namespace
@@ -258,14 +310,49 @@ void write_text_atomically(const fs::path& link_or_file, std::string_view text,
     const fs::path& source = permissions_from.empty() ? target : permissions_from;
     const fs::perms final_perms = permissions_of(source).value_or(default_new_file_permissions());
     replace_through_temporary(target, temporary_sibling(target), final_perms,
-                              [&](const fs::path& temp) { write_text(temp, text); });
+                              text_bytes(target, text));
+}
+
+void replace_text_file(const fs::path& target, std::string_view text) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    const fs::perms final_perms =
+        !ec && fs::is_regular_file(status) ? status.permissions() : default_new_file_permissions();
+    replace_through_temporary(target, temporary_sibling(target), final_perms,
+                              text_bytes(target, text));
+}
+
+int remove_stale_hidden_temporaries(const fs::path& folder, std::chrono::seconds min_age) {
+    const auto now = fs::file_time_type::clock::now();
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // `.<name>.<hex digits>.tmp`, as hidden_temporary_sibling names them.
+        const std::size_t suffix = 1 + TEMP_SUFFIX_DIGITS + TEMP_EXTENSION.size();
+        if (name.size() <= 1 + suffix || name[0] != '.' ||
+            !is_temporary_name_of(name.substr(0, name.size() - suffix), name)) {
+            continue;
+        }
+        std::error_code entry_ec;
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), entry_ec))) {
+            continue;
+        }
+        const auto changed = fs::last_write_time(it->path(), entry_ec);
+        if (entry_ec || now - changed < min_age) {
+            continue;
+        }
+        if (fs::remove(it->path(), entry_ec)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void write_bytes_atomically(const fs::path& target, std::string_view bytes) {
     const fs::perms final_perms = permissions_of(target).value_or(default_new_file_permissions());
     try {
-        replace_through_temporary(target, hidden_temporary_sibling(target), final_perms,
-                                  [&](const fs::path& temp) { write_all_bytes(temp, bytes); });
+        replace_through_temporary(target, hidden_temporary_sibling(target), final_perms, bytes);
     } catch (const fs::filesystem_error& error) {
         // The temporary name means nothing to whoever reads the message.
         throw fs::filesystem_error("Cannot write file", target, error.code());

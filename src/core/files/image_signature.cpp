@@ -22,6 +22,11 @@ constexpr std::string_view PNG_TRAILER("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
 constexpr std::string_view JPEG_TRAILER("\xFF\xD9", 2);
 // How far into the bytes an SVG's root element may start; also how much of a file is read.
 constexpr std::size_t SVG_SCAN_LIMIT = 4096;
+// How far before the end the end marker of a PNG or JPEG may lie: encoders and tools may write
+// a few bytes after it (padding, a trailing newline, a small appended block), and such a file
+// is still a whole image. A file cut short ends well before its marker, which never appears
+// in the middle of a PNG and only by chance in compressed JPEG data.
+constexpr std::size_t END_MARKER_WINDOW = 4096;
 constexpr std::array<std::string_view, 8> HEIF_BRANDS = {"avif", "avis", "heic", "heix",
                                                          "hevc", "hevx", "mif1", "msf1"};
 
@@ -133,12 +138,17 @@ ImageFormat format_of(std::string_view bytes) {
     return ImageFormat::None;
 }
 
-// Whether an image of `format`, `size` bytes long in all, ends as a whole one; `tail` holds at
-// least its last PNG_TRAILER.size() bytes (all of them when it is shorter).
+// Whether an image of `format`, `size` bytes long in all, ends as a whole one; `tail` holds its
+// last END_MARKER_WINDOW bytes (all of them when it is shorter).
 bool ends_whole(ImageFormat format, std::uintmax_t size, std::string_view tail) {
     const auto ends_with_trailer = [&](std::string_view signature, std::string_view trailer) {
+        const std::size_t found = tail.rfind(trailer);
+        if (found == std::string_view::npos) {
+            return false;
+        }
         // The trailer follows the signature; it never overlaps it.
-        return size >= signature.size() + trailer.size() && tail.ends_with(trailer);
+        const std::uintmax_t trailer_start = size - (tail.size() - found);
+        return trailer_start >= signature.size();
     };
     switch (format) {
         case ImageFormat::None:
@@ -159,7 +169,9 @@ bool looks_like_image(std::string_view bytes) {
 }
 
 bool is_whole_image(std::string_view bytes) {
-    return ends_whole(format_of(bytes), bytes.size(), bytes);
+    const std::string_view tail =
+        bytes.substr(bytes.size() - std::min(bytes.size(), END_MARKER_WINDOW));
+    return ends_whole(format_of(bytes), bytes.size(), tail);
 }
 
 bool is_whole_image_file(const fs::path& path) {
@@ -182,7 +194,7 @@ bool is_whole_image_file(const fs::path& path) {
         return false;
     }
     const std::streamoff tail_length =
-        std::min<std::streamoff>(size, static_cast<std::streamoff>(PNG_TRAILER.size()));
+        std::min<std::streamoff>(size, static_cast<std::streamoff>(END_MARKER_WINDOW));
     std::string tail(static_cast<std::size_t>(tail_length), '\0');
     file.seekg(size - tail_length);
     file.read(tail.data(), tail_length);

@@ -14,8 +14,9 @@ namespace orvanta {
 // type, all within the first few KiB). Only the start is looked at.
 bool looks_like_image(std::string_view bytes);
 
-// Whether `bytes` are a whole image: they start like one and, for PNG, end with the IEND chunk;
-// for JPEG, with the end-of-image marker FF D9. Other formats are judged by their start.
+// Whether `bytes` are a whole image: they start like one and, for PNG, hold the IEND chunk
+// within their last 4 KiB; for JPEG, the end-of-image marker FF D9. Other formats are judged
+// by their start.
 bool is_whole_image(std::string_view bytes);
 
 // is_whole_image for a file on disk, reading only its start and its end. False when the file

@@ -1,15 +1,9 @@
 #include "core/pack/pack_finishing.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
+#include "core/files/atomic_write.h"
 #include "core/files/image_signature.h"
 #include "core/pack/file_naming.h"
+#include "core/pack/pack_metadata.h"
 
 namespace orvanta {
 
@@ -28,50 +22,11 @@ std::vector<int> missing_positions(const fs::path& pack_folder, int prompt_count
     return missing;
 }
 
-namespace {
-
-[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
-}  // namespace
-
-// The lock is an flock on the file, which the system lets go of when its holder ends however
-// it ends: a file left behind by a crashed run is simply locked again.
-PackLock::PackLock(const fs::path& pack_folder) : _path(pack_folder / PACK_LOCK_FILE_NAME) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const int fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) {
-            fail("Cannot create the pack's lock file", _path, errno);
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK) {
-                throw PackBusyError(
-                    "This pack is already being finished by another run. Try again when it has "
-                    "ended.");
-            }
-            fail("Cannot lock the pack", _path, error);
-        }
-        // The holder before us may have removed the file between our open and our lock: the
-        // lock then guards a file nobody else will find, so start again on the new one.
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(_path.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-            _fd = fd;
-            return;
-        }
-        ::close(fd);
-    }
-    throw PackBusyError("This pack is already being finished by another run.");
-}
-
-PackLock::~PackLock() {
-    // Removed while still held, so that nobody locks the file that is going away.
-    ::unlink(_path.c_str());
-    ::close(_fd);
+int remove_pack_leftovers(const fs::path& pack_folder) {
+    const std::chrono::seconds age = STALE_PACK_TEMPORARY_AGE;
+    return remove_stale_hidden_temporaries(pack_folder, age) +
+           remove_stale_temporaries(pack_folder / PROMPTS_FILE_NAME, age) +
+           remove_stale_temporaries(pack_folder / METADATA_FILE_NAME, age);
 }
 
 }  // namespace orvanta

@@ -26,7 +26,7 @@ void save_prompts_file(const std::filesystem::path& pack_folder,
                        const std::vector<std::string>& prompts) {
     // A pack's files are whole or absent, never cut short under their own name.
     const FileWriteScope writing;
-    write_text_atomically(pack_folder / PROMPTS_FILE_NAME, format_prompts_for_editor(prompts));
+    replace_text_file(pack_folder / PROMPTS_FILE_NAME, format_prompts_for_editor(prompts));
 }
 
 void save_metadata_file(const std::filesystem::path& pack_folder, const PackMetadata& metadata) {
@@ -41,7 +41,7 @@ void save_metadata_file(const std::filesystem::path& pack_folder, const PackMeta
     document["generated_images"] = metadata.images_in_pack;
     // Its presence marks a run that ended normally, so a half-written one must never appear.
     const FileWriteScope writing;
-    write_text_atomically(pack_folder / METADATA_FILE_NAME, dumps_json(document, 2));
+    replace_text_file(pack_folder / METADATA_FILE_NAME, dumps_json(document, 2));
 }
 
 }  // namespace orvanta

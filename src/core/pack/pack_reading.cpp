@@ -42,15 +42,27 @@ std::optional<std::tm> parse_time(const std::string& text, const char* pattern) 
     return time;
 }
 
+// The reason a pack file cannot be read, for the message: "cannot be read (…)", or what makes
+// it unusable.
+std::string unreadable(const fs::filesystem_error& error) {
+    if (error.code() == std::errc::file_too_large) {
+        return "is too large to be a pack's file";
+    }
+    if (error.code() == std::errc::invalid_argument) {
+        return "is not a regular file";
+    }
+    return "cannot be read (" + error.code().message() + ")";
+}
+
 // Prompts joined by one empty line, written from trimmed prompts that never hold an empty line
 // themselves: the prompt parser splits them apart again exactly. Line ends written as CR LF
 // read back as LF, as the prompts had them.
 std::vector<std::string> read_prompts(const fs::path& file) {
     std::string text;
     try {
-        text = read_text(file);
+        text = read_text_bounded(file, MAX_PACK_PROMPTS_BYTES);
     } catch (const fs::filesystem_error& error) {
-        fail("cannot be read (" + error.code().message() + ")", file);
+        fail(unreadable(error), file);
     } catch (const DecodingError&) {
         fail("is not UTF-8 text", file);
     }
@@ -101,9 +113,9 @@ std::optional<PackMetadata> read_metadata(const fs::path& file) {
     }
     Json document;
     try {
-        document = loads_json(read_text(file));
+        document = loads_json(read_text_bounded(file, MAX_PACK_RECORD_BYTES));
     } catch (const fs::filesystem_error& read_error) {
-        fail("cannot be read (" + read_error.code().message() + ")", file);
+        fail(unreadable(read_error), file);
     } catch (const DecodingError&) {
         fail("is not UTF-8 text", file);
     } catch (const JsonSyntaxError&) {

@@ -4,6 +4,7 @@
 // prompts, its record when the run that made it got that far, when it was made, and whether
 // the image names in it fit a number of variations per prompt.
 
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,11 @@
 #include "core/pack/pack_metadata.h"
 
 namespace orvanta {
+
+// The largest prompts.txt and metadata.json a pack may have: far above anything a batch writes,
+// and low enough that a file that is no pack's cannot exhaust memory.
+inline constexpr std::size_t MAX_PACK_PROMPTS_BYTES = std::size_t{64} * 1024 * 1024;
+inline constexpr std::size_t MAX_PACK_RECORD_BYTES = std::size_t{1024} * 1024;
 
 // The pack's prompts.txt or metadata.json cannot be used; the message names the file and why.
 class PackReadError : public std::runtime_error {

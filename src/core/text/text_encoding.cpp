@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -81,8 +82,12 @@ std::string read_text(const std::filesystem::path& path) {
             break;
         }
     }
+    return decode_text(raw, "'" + path.string() + "'");
+}
+
+std::string decode_text(std::string_view raw, std::string_view source) {
     if (!unicode::is_valid_utf8(raw)) {
-        throw DecodingError("'" + path.string() + "' is not UTF-8 text");
+        throw DecodingError(std::string(source) + " is not UTF-8 text");
     }
     std::string text;
     text.reserve(raw.size());
@@ -97,6 +102,56 @@ std::string read_text(const std::filesystem::path& path) {
         }
     }
     return text;
+}
+
+std::string read_text_bounded(const std::filesystem::path& path, std::size_t max_bytes) {
+#ifdef _WIN32
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw_file_error("Not a regular file", path, error ? error.value() : EINVAL);
+    }
+    if (std::filesystem::file_size(path, error) > max_bytes) {
+        throw_file_error("File too large", path, EFBIG);
+    }
+    return read_text(path);
+#else
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the check below then
+    // refuses it before anything is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw_file_error("Cannot open file", path, errno != 0 ? errno : EIO);
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        throw_file_error("Cannot read file", path, errno != 0 ? errno : EIO);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw_file_error("Not a regular file", path, EINVAL);
+    }
+    std::string raw;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_file_error("Cannot read file", path, errno != 0 ? errno : EIO);
+        }
+        if (got == 0) {
+            break;
+        }
+        if (raw.size() + static_cast<std::size_t>(got) > max_bytes) {
+            throw_file_error("File too large", path, EFBIG);
+        }
+        raw.append(buffer, static_cast<std::size_t>(got));
+    }
+    return decode_text(raw, "'" + path.string() + "'");
+#endif
 }
 
 void write_text(const std::filesystem::path& path, std::string_view text) {

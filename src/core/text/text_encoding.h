@@ -29,6 +29,16 @@ void configure_utf8();
 // is kept as U+FEFF. Throws std::filesystem::filesystem_error or DecodingError.
 std::string read_text(const std::filesystem::path& path);
 
+// Like read_text, for a file that only a regular file of at most `max_bytes` may be: a FIFO,
+// a device or a folder fails at once (a FIFO without waiting for a writer) with
+// std::errc::invalid_argument, a larger file with std::errc::file_too_large, without being read
+// whole. Links are followed. Throws std::filesystem::filesystem_error or DecodingError.
+std::string read_text_bounded(const std::filesystem::path& path, std::size_t max_bytes);
+
+// Text bytes as read_text gives them: strict UTF-8, CR LF and lone CR become LF. `source` names
+// where they came from in the DecodingError.
+std::string decode_text(std::string_view raw, std::string_view source);
+
 // Creates or truncates the file and writes the text as UTF-8 (LF written as the platform's
 // line terminator). The parent folder must exist. Throws std::filesystem::filesystem_error;
 // text that is not valid UTF-8 fails the write with DecodingError before the file is touched.

@@ -20,6 +20,7 @@
 
 #include "core/batch/batch_driver.h"
 #include "core/batch/image_generator.h"
+#include "core/pack/pack_lock.h"
 #include "core/providers/adapters/shared.h"
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
@@ -361,40 +362,131 @@ TEST_F(BatchEndings, RateLimitsThatSayWhenToComeBack) {
     }
 }
 
-TEST_F(BatchEndings, NoRequestStartsWhileTheBatchWaitsForARateLimit) {
-    // p1 is told to come back in 7 s while p2 is in flight; p3 must not start before the wait
-    // is over, although a request slot is free.
+TEST_F(BatchEndings, NoRequestStartsBeforeTheRateLimitWindowEnds) {
+    // p1 is told to come back in 7 s while p2 is in flight. p3, taken up by p2's thread once
+    // p1 waits, must wait for the window's end before it asks, although a request slot is free.
     std::mutex mutex;
     std::condition_variable changed;
-    bool p1_limited = false;
+    bool p1_waiting = false;
+    std::vector<std::string> events;
     service_.behaviour = [&](const std::string& prompt, int attempt) {
         if (prompt == "p1" && attempt == 1) {
-            {
-                const std::lock_guard lock(mutex);
-                p1_limited = true;
-            }
-            changed.notify_all();
             throw RateLimitedError("Rate limit exceeded. Please wait and try again.",
                                    std::chrono::seconds(7));
         }
+        std::unique_lock lock(mutex);
         if (prompt == "p2") {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return p1_limited; });
+            changed.wait(lock, [&] { return p1_waiting; });
         }
+        events.push_back("start " + prompt);
     };
-    bool p3_started_during_wait = true;
     during_pause_ = [&](int seconds) {
+        const std::lock_guard lock(mutex);
+        events.push_back("pause");
         if (seconds == 7) {
-            // p2 ends now and its thread looks for the next image; give it a fair chance.
-            p3_started_during_wait = service_.wait_for_start("p3", std::chrono::milliseconds(500));
+            p1_waiting = true;
+            changed.notify_all();
         }
     };
     BatchOptions options;
     options.jobs = 2;
     const auto outcome = run_parallel(3, options);
     EXPECT_EQ(outcome.result.generated, 3);
-    EXPECT_FALSE(p3_started_during_wait);
-    EXPECT_EQ(pauses_, std::vector<int>{7});
+    // p1's own wait, then p3's request waits for what is left of the window before it asks
+    // (and so may p2's, when its thread started after p1 was told to wait).
+    const auto p3 = std::find(events.begin(), events.end(), "start p3");
+    ASSERT_NE(p3, events.end());
+    EXPECT_GE(std::count(events.begin(), p3, "pause"), 2) << testing::PrintToString(events);
+    ASSERT_GE(pauses_.size(), 2u);
+    EXPECT_EQ(pauses_[0], 7);
+    for (const int seconds : pauses_) {
+        EXPECT_GE(seconds, 1);
+        EXPECT_LE(seconds, 7);
+    }
+}
+
+TEST_F(BatchEndings, RequestsToldToWaitTogetherWaitAtTheSameTime) {
+    // Four requests in flight are all told to come back in 30 s. They wait side by side, not
+    // one after another: four waits in a row would stall the batch for two minutes.
+    constexpr int REQUESTS = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    service_.behaviour = [&](const std::string&, int attempt) {
+        if (attempt == 1) {
+            // All four are at the service before any is told to wait.
+            std::unique_lock lock(mutex);
+            ++arrived;
+            changed.notify_all();
+            changed.wait(lock, [&] { return arrived == REQUESTS; });
+            throw RateLimitedError("Rate limit exceeded. Please wait and try again.",
+                                   std::chrono::seconds(30));
+        }
+    };
+    int waiting = 0;
+    int entered = 0;
+    int most_at_once = 0;
+    during_pause_ = [&](int) {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        ++entered;
+        most_at_once = std::max(most_at_once, waiting);
+        changed.notify_all();
+        // Stays in the wait until every request has started its own, or gives up: waits that
+        // exclude each other never get there.
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return entered >= REQUESTS; });
+        --waiting;
+    };
+    BatchOptions options;
+    options.jobs = REQUESTS;
+    const auto outcome = run_parallel(REQUESTS, options);
+    EXPECT_EQ(outcome.result.generated, REQUESTS);
+    EXPECT_EQ(most_at_once, REQUESTS);
+    // Each waited once: a window another request extended by a moment is not waited for again.
+    EXPECT_EQ(pauses_, std::vector<int>(REQUESTS, 30));
+}
+
+TEST_F(BatchEndings, ANewPackIsHeldForItsWholeRun) {
+    // While the batch makes its pack, another run (a `resume` of it) cannot take the pack.
+    std::vector<std::string> taken;
+    ProviderRegistry registry;
+    registry["Fake"] = ProviderAdapter{
+        true, [&](const std::string& prompt, const fs::path& path, const std::string&,
+                  const std::string&, const std::string&, const std::string&) {
+            try {
+                const PackLock other_run(path.parent_path());
+                taken.push_back(prompt);
+            } catch (const PackBusyError&) {
+            }
+            write_image_bytes(path, test::fake_png(100));
+        }};
+    const auto outcome = run_parallel(2, {}, &registry);
+    EXPECT_EQ(outcome.result.generated, 2);
+    EXPECT_TRUE(taken.empty()) << testing::PrintToString(taken);
+    // Let go at the end, and no lock file stays behind in the finished pack.
+    ASSERT_FALSE(outcome.result.pack_folder.empty());
+    EXPECT_FALSE(fs::exists(fs::path(outcome.result.pack_folder) / PACK_LOCK_FILE_NAME));
+    EXPECT_NO_THROW(PackLock{outcome.result.pack_folder});
+}
+
+TEST_F(BatchEndings, ARecordThatCannotBeWrittenLeavesTheSavedImagesReported) {
+    // The record's name is taken by a folder by the time the batch writes it (a full disk or
+    // a read-only share fail the same write).
+    service_.behaviour = [this](const std::string& prompt, int) {
+        if (prompt == "p2") {
+            for (const auto& pack : packs()) {
+                fs::create_directories(pack / "metadata.json" / "in the way");
+            }
+        }
+    };
+    BatchOptions options;
+    const auto outcome = run_parallel(2, options);
+    EXPECT_TRUE(outcome.record_not_written);
+    EXPECT_EQ(outcome.result.generated, 2);
+    ASSERT_FALSE(outcome.result.pack_folder.empty());
+    EXPECT_NE(outcome.error.find("metadata.json"), std::string::npos) << outcome.error;
+    EXPECT_TRUE(fs::exists(fs::path(outcome.result.pack_folder) / "image_001.png"));
+    EXPECT_TRUE(fs::exists(fs::path(outcome.result.pack_folder) / "image_002.png"));
 }
 
 TEST_F(BatchEndings, TheReportedCostIsSummedOverEveryAttempt) {

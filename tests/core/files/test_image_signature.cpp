@@ -106,8 +106,13 @@ std::vector<Whole> whole_cases() {
         {"PNG cut inside IEND", png.substr(0, png.size() - 1), false},
         {"PNG cut before IEND", test::fake_png(10000), false},
         {"PNG signature and IEND alone", test::fake_png(8) + PNG_END, true},
+        // Some encoders and tools write a few bytes after the end chunk.
+        {"PNG with a byte after IEND", png + "\n", true},
+        {"PNG with a block after IEND", png + std::string(3000, '\0'), true},
+        {"PNG whose IEND lies far before its end", png + std::string(5000, '\0'), false},
         {"JPEG ending with its end marker", jpeg, true},
         {"JPEG cut short", jpeg.substr(0, jpeg.size() - 1), false},
+        {"JPEG with padding after its end marker", jpeg + std::string(16, '\0'), true},
         {"JPEG whose end marker overlaps its start", bytes("\xFF\xD8\xFF\xD9", 4), false},
         {"GIF, judged by its start", "GIF89a\x01\x00\x01\x00", true},
         {"SVG, judged by its start", "<svg/>", true},

@@ -2,10 +2,12 @@
 // time and project name come from when its record is there and when it is not.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +111,49 @@ TEST(PackReading, DateAndProjectComeFromTheRecordThenTheFolders) {
         EXPECT_EQ(saved.project, c.project) << c.name;
         EXPECT_EQ(format_time(saved.created, "%Y-%m-%d %H:%M:%S"), c.created) << c.name;
         EXPECT_EQ(saved.metadata.has_value(), c.record) << c.name;
+    }
+}
+
+TEST(PackReading, PackFilesThatAreNoFilesOrTooLargeAreRefusedAtOnce) {
+    const auto error_of = [](const fs::path& pack) -> std::string {
+        try {
+            read_saved_pack(pack);
+        } catch (const PackReadError& error) {
+            return error.what();
+        }
+        return "read";
+    };
+    {
+        // A FIFO would wait for a writer for ever: the window's retry worker must not hang.
+        const test::TempFolder pack;
+        ASSERT_EQ(::mkfifo((pack / "prompts.txt").c_str(), 0600), 0);
+        EXPECT_NE(error_of(pack.path()).find("prompts.txt is not a regular file"),
+                  std::string::npos)
+            << error_of(pack.path());
+    }
+    {
+        const test::TempFolder pack;
+        save_prompts_file(pack.path(), {"one"});
+        fs::create_directory(pack / "metadata.json");
+        EXPECT_NE(error_of(pack.path()).find("metadata.json is not a regular file"),
+                  std::string::npos)
+            << error_of(pack.path());
+    }
+    {
+        // Read no further than the limit: the file is refused, not loaded whole.
+        const test::TempFolder pack;
+        save_prompts_file(pack.path(), {"one"});
+        fs::resize_file((std::ofstream(pack / "metadata.json"), pack / "metadata.json"),
+                        MAX_PACK_RECORD_BYTES + 1);
+        EXPECT_NE(error_of(pack.path()).find("metadata.json is too large"), std::string::npos)
+            << error_of(pack.path());
+    }
+    {
+        const test::TempFolder pack;
+        std::ofstream(pack / "prompts.txt") << "one";
+        fs::resize_file(pack / "prompts.txt", MAX_PACK_PROMPTS_BYTES + 1);
+        EXPECT_NE(error_of(pack.path()).find("prompts.txt is too large"), std::string::npos)
+            << error_of(pack.path());
     }
 }
 
