@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/pack/pack_lock.h"
 #include "core/providers/adapters/openai.h"
 #include "core/providers/adapters/openrouter.h"
 #include "core/text/json_text.h"
@@ -231,6 +232,10 @@ TEST(ProgramClose, ClosingDuringABatchEndsAtOnceAndKeepsSavedImages) {
     for (const auto& file : files) {
         EXPECT_TRUE(test::read_bytes(file) == png) << file;
     }
+    // The pack was held while its batch ran; the lock's file goes with the process, so a later
+    // "Retry failed" or `resume` finds no leftover in it.
+    const auto pack = files.front().parent_path();
+    EXPECT_FALSE(std::filesystem::exists(pack / PACK_LOCK_FILE_NAME));
     // The placement was saved on the way out.
     const Json settings = loads_json(read_text(home.path() / ".orvanta" / "settings.json"));
     EXPECT_TRUE(settings.contains("window_geometry"));
