@@ -11,6 +11,9 @@ int exit_code_for(const BatchEnd& end) {
     if (end.interrupted) {
         return EXIT_INTERRUPTED;
     }
+    if (end.outcome.model_unavailable) {
+        return EXIT_MODEL_UNAVAILABLE;
+    }
     if (end.outcome.record_not_written && !end.outcome.key_rejected && result.generated > 0) {
         // The images are on disk: not a batch that saved nothing.
         return EXIT_SOME_FAILED;
@@ -41,7 +44,7 @@ void write_result(std::ostream& out, const BatchEnd& end, bool json) {
         {"failed", result.failed},
         {"total", result.total_images},
         {"failures", failures},
-        {"key_rejected", end.outcome.key_rejected},
+        {"key_rejected", end.outcome.key_rejected && !end.outcome.model_unavailable},
         {"interrupted", end.interrupted},
         {"error", end.outcome.error.empty() ? Json(nullptr) : Json(end.outcome.error)},
     };

@@ -28,6 +28,10 @@ namespace fs = std::filesystem;
 const std::string ACCESS_DENIED =
     "❌ Access denied: Your organization must be verified to use the model `gpt-image-1`.";
 
+const std::string MODEL_GONE =
+    "❌ Model not available: gpt-image-1 — The model `gpt-image-1` does not exist or you do not "
+    "have access to it.";
+
 class CliBatchEndings : public testing::Test {
   protected:
     CliBatchEndings() {
@@ -73,12 +77,19 @@ TEST_F(CliBatchEndings, TheReasonIsReportedAndTheJsonObjectAlwaysPrinted) {
         std::function<void()> failure;
         std::string reason;
         int saved;
+        int code = cli::EXIT_NOTHING_SAVED;
     } cases[] = {
         {"access denied", "p2", [] { throw InvalidApiKeyError(ACCESS_DENIED); }, ACCESS_DENIED, 1},
         {"unexpected failure after a saved image", "p2",
          [] { throw std::runtime_error("the disk went away"); }, "the disk went away", 1},
         {"unexpected failure before any image", "p1",
          [] { throw std::runtime_error("the disk went away"); }, "the disk went away", 0},
+        // A model the service does not serve ends the run with its own code.
+        {"model not available after a saved image", "p2",
+         [] { throw ModelUnavailableError(MODEL_GONE); }, MODEL_GONE, 1,
+         cli::EXIT_MODEL_UNAVAILABLE},
+        {"model not available at once", "p1", [] { throw ModelUnavailableError(MODEL_GONE); },
+         MODEL_GONE, 0, cli::EXIT_MODEL_UNAVAILABLE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +99,7 @@ TEST_F(CliBatchEndings, TheReasonIsReportedAndTheJsonObjectAlwaysPrinted) {
 
         const test::CliResult result = generate();
 
-        EXPECT_EQ(result.code, cli::EXIT_NOTHING_SAVED);
+        EXPECT_EQ(result.code, c.code);
         EXPECT_NE(result.err.find(c.reason + "\n"), std::string::npos) << result.err;
         ASSERT_FALSE(result.out.empty()) << "no JSON object";
         const Json json = loads_json(result.out);

@@ -67,6 +67,8 @@ struct BatchState {
     int generated = 0;
     int failed = 0;
     bool key_rejected = false;
+    // The refusal was about the model: the service does not serve it.
+    bool model_unavailable = false;
     std::string rejection;
     bool abandoned = false;
     std::exception_ptr fatal;
@@ -169,6 +171,7 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
 
         ImageEvent event{prompt_index, variation_index, false, {}, image_path};
         bool rejected = false;
+        bool model_gone = false;
         std::exception_ptr fatal;
         try {
             generate_with_retries(ImageRequest{
@@ -180,6 +183,7 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
             event.error = failure.error;
         } catch (const InvalidApiKeyError& error) {
             rejected = true;
+            model_gone = dynamic_cast<const ModelUnavailableError*>(&error) != nullptr;
             event.error = rejection_status(error);
         } catch (...) {
             fatal = std::current_exception();
@@ -193,6 +197,7 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
         if (rejected) {
             if (!state.key_rejected) {
                 state.rejection = event.error;
+                state.model_unavailable = model_gone;
                 if (state.on_key_rejected) {
                     state.queue_locked(
                         [&state, message = event.error, in_flight = state.in_flight] {
@@ -346,6 +351,7 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
         }
         counts.cost_usd = state->cost.total();
         outcome.key_rejected = state->key_rejected;
+        outcome.model_unavailable = state->model_unavailable;
         if (outcome.key_rejected) {
             outcome.error =
                 state->rejection.empty() ? std::string(INVALID_API_KEY_STATUS) : state->rejection;
@@ -417,6 +423,9 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
     if (plan.throw_failure) {
         if (how == BatchEndKind::KeyRejected) {
             forward(outcome.error);
+            if (outcome.model_unavailable) {
+                throw ModelUnavailableError(outcome.error);
+            }
             throw InvalidApiKeyError(outcome.error);
         }
         std::rethrow_exception(state->fatal);

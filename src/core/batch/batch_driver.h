@@ -86,8 +86,11 @@ struct BatchOptions {
 
 struct BatchOutcome {
     BatchGenerationResult result;
-    // The service rejected the key: no image was requested after that.
+    // The service rejected the key, denied access or does not serve the model: no image was
+    // requested after that.
     bool key_rejected = false;
+    // Of those, the service does not serve the model (`error` names it and says why).
+    bool model_unavailable = false;
     // The cancellation stopped the batch before every image was requested.
     bool stopped = false;
     // The cancellation abandoned requests still in flight: they are not counted.

@@ -110,7 +110,8 @@ void generate_with_retries(const ImageRequest& r) {
 }
 
 std::string rejection_status(const InvalidApiKeyError& error) {
-    if (error.message().starts_with(ACCESS_DENIED_PREFIX)) {
+    if (error.message().starts_with(ACCESS_DENIED_PREFIX) ||
+        dynamic_cast<const ModelUnavailableError*>(&error) != nullptr) {
         return error.message();
     }
     return INVALID_API_KEY_STATUS;

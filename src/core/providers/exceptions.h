@@ -43,6 +43,15 @@ class InvalidApiKeyError : public std::runtime_error {
     detail::CarriedMessage message_;
 };
 
+// The service does not know the model, shut it down, or has no endpoint for it. Like a
+// rejected key it ends the batch at once: asking again cannot change the answer. A kind of
+// InvalidApiKeyError so that every front end stops and keeps the pack as it does after a
+// refused key; the message says which model and why.
+class ModelUnavailableError : public InvalidApiKeyError {
+  public:
+    using InvalidApiKeyError::InvalidApiKeyError;
+};
+
 // The service was unreachable or did not answer in time.
 class NetworkError : public std::runtime_error {
   public:

@@ -109,6 +109,28 @@ Json _extract_error_payload(const HttpResponse& response) {
     return body;
 }
 
+std::optional<std::string> openai_model_unavailable(const HttpResponse& response) {
+    if (response.status_code != 400 && response.status_code != 404) {
+        return std::nullopt;
+    }
+    const Json payload = _extract_error_payload(response);
+    const auto found = payload.find("message");
+    const std::string message =
+        found != payload.end() ? std::string(unicode::trim(json_text_form(*found))) : "";
+    const std::string lowered = unicode::to_lower(message);
+    const bool named = lowered_member(payload, "code") == "model_not_found";
+    const bool said =
+        lowered.find("model") != std::string::npos &&
+        std::any_of(openai_errors::MODEL_GONE_PHRASES.begin(),
+                    openai_errors::MODEL_GONE_PHRASES.end(), [&lowered](std::string_view phrase) {
+                        return lowered.find(phrase) != std::string::npos;
+                    });
+    if (!named && !said) {
+        return std::nullopt;
+    }
+    return message.empty() ? "The model does not exist or you do not have access to it." : message;
+}
+
 bool is_openai_auth_error(const HttpResponse& response) {
     using namespace openai_errors;
     if (contains(AUTH_STATUS_CODES, response.status_code)) {

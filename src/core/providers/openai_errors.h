@@ -5,6 +5,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ inline constexpr std::array<std::string_view, 5> AUTH_PHRASES = {
     "invalid api key", "incorrect api key", "invalid authentication", "missing bearer",
     "unauthorized"};
 
+// What OpenAI says of a model it no longer serves, or never did.
+inline constexpr std::array<std::string_view, 5> MODEL_GONE_PHRASES = {
+    "does not exist", "has been deprecated", "shut down", "has been retired",
+    "is not a valid model"};
 }  // namespace openai_errors
 
 // The body's "error" object, else the body itself when it is an object, else {}.
@@ -41,6 +46,10 @@ bool is_openai_auth_error(const HttpResponse& response);
 
 // The user message for an unsuccessful answer.
 std::string parse_openai_error(const HttpResponse& response);
+
+// The service's words when an answer says the model does not exist, was shut down or cannot be
+// used (400 or 404 with code model_not_found, or a message saying so); nothing otherwise.
+std::optional<std::string> openai_model_unavailable(const HttpResponse& response);
 
 // Returns for status 200 to 299; throws InvalidApiKeyError or ImageGenerationError otherwise.
 void raise_for_openai_response(const HttpResponse& response);

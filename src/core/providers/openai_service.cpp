@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
 #include "core/providers/openai_errors.h"
 #include "core/text/base64.h"
@@ -73,6 +74,9 @@ std::string OpenAIService::generate_image(const std::string& prompt, const std::
     const HttpResponse response = exchange_or_map(
         [&] { return HttpClient(_connection).post_json(url, dumps_json(payload), headers); });
 
+    if (const auto gone = openai_model_unavailable(response)) {
+        throw ModelUnavailableError(model_unavailable_status(_model, *gone));
+    }
     raise_for_openai_response(response);
 
     const std::optional<Json> answer = parse_json_body(response.body);

@@ -85,6 +85,22 @@ bool is_openrouter_auth_error(long status_code, const std::string& message,
         [&lowered](std::string_view phrase) { return lowered.find(phrase) != std::string::npos; });
 }
 
+std::optional<std::string> openrouter_model_unavailable(const HttpResponse& response) {
+    if (response.status_code != 400 && response.status_code != 404) {
+        return std::nullopt;
+    }
+    const OpenRouterErrorDetails details = parse_openrouter_error(response);
+    const std::string lowered = unicode::to_lower(details.message);
+    const bool invalid_id =
+        response.status_code == 400 && lowered.find("is not a valid model id") != std::string::npos;
+    const bool no_endpoint =
+        response.status_code == 404 && lowered.find("no endpoints found") != std::string::npos;
+    if (!invalid_id && !no_endpoint) {
+        return std::nullopt;
+    }
+    return details.message;
+}
+
 void raise_for_openrouter_response(const HttpResponse& response) {
     const OpenRouterErrorDetails details = parse_openrouter_error(response);
     if (is_openrouter_auth_error(response.status_code, details.message, details.error_type,

@@ -54,6 +54,10 @@ bool is_openrouter_auth_error(long status_code, const std::string& message,
 
 // For a response with status 400 or above: always throws InvalidApiKeyError or
 // ImageGenerationError.
+// The service's words when an answer says the model is not a valid id (400) or has no endpoint
+// that can serve the request (404 "No endpoints found"); nothing otherwise.
+std::optional<std::string> openrouter_model_unavailable(const HttpResponse& response);
+
 [[noreturn]] void raise_for_openrouter_response(const HttpResponse& response);
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #include "core/providers/openrouter_service.h"
 
 #include "core/net/log_excerpt.h"
+#include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
 #include "core/providers/openrouter_errors.h"
 #include "core/providers/reported_cost.h"
@@ -166,6 +167,9 @@ std::string OpenRouterService::generate_image(const std::string& prompt, const s
 
     log_openrouter_response(response, chat ? CHAT_ENDPOINT : IMAGES_ENDPOINT);
     if (response.status_code >= 400) {
+        if (const auto gone = openrouter_model_unavailable(response)) {
+            throw ModelUnavailableError(model_unavailable_status(_model, *gone));
+        }
         raise_for_openrouter_response(response);
     }
 

@@ -252,5 +252,81 @@ TEST_F(BatchWithRealAdapters, KeyThatCannotBeSentEndsTheBatchWithoutRetries) {
     EXPECT_TRUE(pauses_.empty());
 }
 
+TEST_F(BatchWithRealAdapters, AModelTheServiceDoesNotServeEndsTheBatchAtOnce) {
+    struct Case {
+        const char* name;
+        const char* provider;
+        const char* model;
+        const char* path;
+        const char* model_id;
+        int status;
+        Json answer;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"OpenAI, shut down", "OpenAI", "GPT-Image-1", OPENAI_PATH, "gpt-image-1", 404,
+         Json{{"error",
+               {{"message",
+                 "The model `gpt-image-1` does not exist or you do not have access to it."},
+                {"type", "invalid_request_error"},
+                {"param", nullptr},
+                {"code", "model_not_found"}}}},
+         "The model `gpt-image-1` does not exist or you do not have access to it."},
+        {"OpenAI, deprecated", "OpenAI", "GPT-Image-1", OPENAI_PATH, "gpt-image-1", 400,
+         Json{{"error",
+               {{"message", "The model `gpt-image-1` has been deprecated"},
+                {"type", "invalid_request_error"},
+                {"code", nullptr}}}},
+         "The model `gpt-image-1` has been deprecated"},
+        {"OpenRouter, not a valid id", "OpenRouter", "SDXL", IMAGES_PATH,
+         "google/gemini-2.5-flash-image", 400,
+         Json{{"error",
+               {{"message", "google/gemini-2.5-flash-image is not a valid model ID"},
+                {"code", 400}}}},
+         "google/gemini-2.5-flash-image is not a valid model ID"},
+        {"OpenRouter, no endpoint", "OpenRouter", "FLUX Dev", CHAT_PATH,
+         "black-forest-labs/flux.2-pro", 404,
+         Json{{"error",
+               {{"message", "No endpoints found for black-forest-labs/flux.2-pro."},
+                {"code", 404}}}},
+         "No endpoints found for black-forest-labs/flux.2-pro."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t asked_before = server_.requests_to(c.path).size();
+        pauses_.clear();
+        statuses_.clear();
+        server_.set_default(c.path, ScriptedAnswer::json(c.answer, c.status));
+        const std::string shown =
+            std::string("❌ Model not available: ") + c.model_id + " — " + c.said;
+        try {
+            run(c.provider, c.model, {"one", "two", "three"}, 2);
+            ADD_FAILURE() << "the batch went on";
+        } catch (const ModelUnavailableError& error) {
+            EXPECT_EQ(error.message(), shown);
+        }
+        // One request, no retry, no pause: asking again cannot change the answer.
+        EXPECT_EQ(server_.requests_to(c.path).size(), asked_before + 1);
+        EXPECT_TRUE(pauses_.empty());
+        ASSERT_FALSE(statuses_.empty());
+        EXPECT_EQ(statuses_.back(), shown);
+        // Handled as after a rejected key: the empty pack goes.
+        EXPECT_TRUE(pack_folders().empty());
+    }
+}
+
+TEST_F(BatchWithRealAdapters, AnOtherwiseRefusedRequestIsNotTakenForAMissingModel) {
+    // A prompt refused for its content, and a 404 that names no model, stay image errors.
+    server_.enqueue(IMAGES_PATH,
+                    ScriptedAnswer::json(
+                        {{"error", {{"message", "Prompt violates the content policy"}}}}, 400));
+    server_.enqueue(IMAGES_PATH,
+                    ScriptedAnswer::json({{"error", {{"message", "Not found"}}}}, 404));
+    server_.set_default(IMAGES_PATH, ScriptedAnswer::json(images_answer_));
+    const auto result = run("OpenRouter", "SDXL", {"one"}, 1);
+    EXPECT_EQ(result.generated, 1);
+    EXPECT_EQ(server_.requests_to(IMAGES_PATH).size(), 3u);
+}
+
 }  // namespace
 }  // namespace orvanta
