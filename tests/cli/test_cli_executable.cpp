@@ -181,8 +181,8 @@ TEST_F(CliExecutable, ModelsListsTheCatalogue) {
     EXPECT_EQ(result.code, 0) << result.err;
     for (const char* line :
          {"  OpenRouter (default)\n", "    FLUX Dev  black-forest-labs/flux.2-pro\n", "  OpenAI\n",
-          "    GPT-Image-1  gpt-image-1\n", "  None (default)\n", "  Oil Painting\n",
-          "  16:9 (default)\n", "  9:16\n", "  8\n"}) {
+          "    GPT Image 2.6 Flare  gpt-image-2.6-flare\n", "    GPT-Image-1  gpt-image-1\n",
+          "  None (default)\n", "  Oil Painting\n", "  16:9 (default)\n", "  9:16\n", "  8\n"}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
     }
 }

@@ -83,6 +83,11 @@ TEST_F(CliModels, ModelsMarksTheUserEntriesAndKeepsTheBuiltInRows) {
         "    Recraft V4  recraft/recraft-v4  (user)\n"
         "    Banana  google/nano-banana  (user)\n"
         "  OpenAI\n"
+        "    GPT Image 2.6 Flare  gpt-image-2.6-flare\n"
+        "    GPT Image 2.6 Sunburst  gpt-image-2.6-sunburst\n"
+        "    GPT Image 2.5 Flare  gpt-image-2.5-flare\n"
+        "    GPT Image 2.5 Sunburst  gpt-image-2.5-sunburst\n"
+        "    GPT Image 2  gpt-image-2\n"
         "    GPT-Image-1  gpt-image-1\n"
         "    GPT Image 1.5  gpt-image-1.5  (user)\n"
         "Styles:\n";
@@ -112,6 +117,11 @@ TEST_F(CliModels, ModelsJsonListsTheMergedCatalogueForScripts) {
         row("OpenRouter", "SDXL", "google/gemini-2.5-flash-image", "images", "built-in"),
         row("OpenRouter", "Recraft V4", "recraft/recraft-v4", "images", "user"),
         row("OpenRouter", "Banana", "google/nano-banana", "chat", "user"),
+        row("OpenAI", "GPT Image 2.6 Flare", "gpt-image-2.6-flare", "images", "built-in"),
+        row("OpenAI", "GPT Image 2.6 Sunburst", "gpt-image-2.6-sunburst", "images", "built-in"),
+        row("OpenAI", "GPT Image 2.5 Flare", "gpt-image-2.5-flare", "images", "built-in"),
+        row("OpenAI", "GPT Image 2.5 Sunburst", "gpt-image-2.5-sunburst", "images", "built-in"),
+        row("OpenAI", "GPT Image 2", "gpt-image-2", "images", "built-in"),
         row("OpenAI", "GPT-Image-1", "gpt-image-1", "images", "built-in"),
         row("OpenAI", "GPT Image 1.5", "gpt-image-1.5", "images", "user"),
     });

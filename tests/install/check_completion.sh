@@ -117,10 +117,12 @@ expect_bash "generate --service=OpenA" "OpenAI"
 # Without --service: the default service's models, the user's own included.
 expect_bash "generate --model " 'FLUX\ Dev|FLUX\ Schnell|GPT\ Image|Recraft\ V3|Recraft\ V4|SDXL'
 expect_bash "generate --service OpenAI --model " \
-  'GPT-Image-1|GPT\ Image\ 1.5|Say\ \"Cheese\"'
-expect_bash "resume --model Recraft\\ V4 --service=OpenAI --model GPT\\ I" 'GPT\ Image\ 1.5'
+  'GPT-Image-1|GPT\ Image\ 1.5|GPT\ Image\ 2|GPT\ Image\ 2.5\ Flare|GPT\ Image\ 2.5\ Sunburst|GPT\ Image\ 2.6\ Flare|GPT\ Image\ 2.6\ Sunburst|Say\ \"Cheese\"'
+expect_bash "resume --model Recraft\\ V4 --service=OpenAI --model GPT\\ I" \
+  'GPT\ Image\ 1.5|GPT\ Image\ 2|GPT\ Image\ 2.5\ Flare|GPT\ Image\ 2.5\ Sunburst|GPT\ Image\ 2.6\ Flare|GPT\ Image\ 2.6\ Sunburst'
 # A quote opened on the line: the rest of the name as it is.
-expect_bash 'generate --service OpenAI --model "GPT I' 'GPT Image 1.5'
+expect_bash 'generate --service OpenAI --model "GPT I' \
+  'GPT Image 1.5|GPT Image 2|GPT Image 2.5 Flare|GPT Image 2.5 Sunburst|GPT Image 2.6 Flare|GPT Image 2.6 Sunburst'
 # Option values and flags before the cursor are skipped.
 expect_bash "generate --jobs 4 --json --model S" "SDXL"
 expect_bash "generate --aspect " "16:9|1:1|9:16"
@@ -136,7 +138,7 @@ expect_bash "generate --out " "Pack_1"
 expect_bash "resume --api-key-file " "Pack_1|prompts.txt"
 # The window's saved service is the one the command uses without --service.
 save_service OpenAI
-expect_bash "resume --model " 'GPT-Image-1|GPT\ Image\ 1.5|Say\ \"Cheese\"'
+expect_bash "resume --model " 'GPT-Image-1|GPT\ Image\ 1.5|GPT\ Image\ 2|GPT\ Image\ 2.5\ Flare|GPT\ Image\ 2.5\ Sunburst|GPT\ Image\ 2.6\ Flare|GPT\ Image\ 2.6\ Sunburst|Say\ \"Cheese\"'
 save_service Elsewhere
 expect_bash "resume --model G" 'GPT\ Image'
 save_service ""
@@ -172,14 +174,15 @@ expect_zsh "generate --s" "--service|--style"
 expect_zsh "generate --service " "OpenAI|OpenRouter"
 expect_zsh "generate --model " \
   'FLUX\ Dev|FLUX\ Schnell|GPT\ Image|Recraft\ V3|Recraft\ V4|SDXL'
-expect_zsh "resume --service=OpenAI --model " 'GPT-Image-1|GPT\ Image\ 1.5|Say\ \"Cheese\"'
+expect_zsh "resume --service=OpenAI --model " 'GPT-Image-1|GPT\ Image\ 1.5|GPT\ Image\ 2|GPT\ Image\ 2.5\ Flare|GPT\ Image\ 2.5\ Sunburst|GPT\ Image\ 2.6\ Flare|GPT\ Image\ 2.6\ Sunburst|Say\ \"Cheese\"'
 expect_zsh "generate --jobs 4 --aspect " "16:9|1:1|9:16"
 expect_zsh "generate " "Pack_1|prompts.txt"
 expect_zsh "resume " "Pack_1"
 expect_zsh "generate --out " "Pack_1"
 check_zsh_cases
 save_service OpenAI
-expect_zsh "generate --model G" 'GPT-Image-1|GPT\ Image\ 1.5'
+expect_zsh "generate --model G" \
+  'GPT-Image-1|GPT\ Image\ 1.5|GPT\ Image\ 2|GPT\ Image\ 2.5\ Flare|GPT\ Image\ 2.5\ Sunburst|GPT\ Image\ 2.6\ Flare|GPT\ Image\ 2.6\ Sunburst'
 check_zsh_cases
 save_service ""
 

@@ -264,11 +264,17 @@ void SettingsPanelTest::update_models_for_provider_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("expected");
 
+    const QStringList openai{"GPT Image 2.6 Flare", "GPT Image 2.6 Sunburst",
+                             "GPT Image 2.5 Flare", "GPT Image 2.5 Sunburst",
+                             "GPT Image 2",         "GPT-Image-1"};
     QTest::newRow("OpenAI, FLUX Dev not among its models")
         << "OpenAI"
-        << "FLUX Dev" << QStringList{"GPT-Image-1"} << "GPT-Image-1";
+        << "FLUX Dev" << openai << "GPT Image 2.6 Flare";
     QTest::newRow("OpenAI, no selection")
-        << "OpenAI" << QString() << QStringList{"GPT-Image-1"} << "GPT-Image-1";
+        << "OpenAI" << QString() << openai << "GPT Image 2.6 Flare";
+    QTest::newRow("OpenAI, the name earlier versions saved")
+        << "OpenAI"
+        << "GPT-Image-1" << openai << "GPT-Image-1";
     QTest::newRow("OpenRouter, SDXL") << "OpenRouter"
                                       << "SDXL" << OPENROUTER_MODELS << "SDXL";
     QTest::newRow("unknown service: the OpenRouter list")

@@ -8,9 +8,13 @@ namespace orvanta {
 
 const std::vector<std::string> PROVIDER_OPTIONS{"OpenRouter", "OpenAI"};
 const std::string DEFAULT_PROVIDER = "OpenRouter";
+// The first model of each service is its default. Names saved by earlier versions stay in the
+// table (a saved choice names them), after the models the services serve today.
 const std::map<std::string, std::vector<std::string>> PROVIDER_MODELS{
     {"OpenRouter", {"FLUX Dev", "FLUX Schnell", "Recraft V3", "GPT Image", "SDXL"}},
-    {"OpenAI", {"GPT-Image-1"}},
+    {"OpenAI",
+     {"GPT Image 2.6 Flare", "GPT Image 2.6 Sunburst", "GPT Image 2.5 Flare",
+      "GPT Image 2.5 Sunburst", "GPT Image 2", "GPT-Image-1"}},
 };
 
 namespace {

@@ -20,7 +20,7 @@ inline constexpr std::string_view BASE_URL = "https://api.openai.com";
 inline constexpr std::string_view IMAGES_PATH = "/v1/images/generations";
 inline constexpr std::string_view OPENAI_IMAGES_URL =
     "https://api.openai.com/v1/images/generations";
-inline constexpr std::string_view DEFAULT_MODEL = "gpt-image-1";
+inline constexpr std::string_view DEFAULT_MODEL = "gpt-image-2.6-flare";
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 3> SIZE_MAP = {
     {{"9:16", "1024x1536"}, {"16:9", "1536x1024"}, {"1:1", "1024x1024"}}};
 inline constexpr std::array<std::string_view, 4> SUPPORTED_SIZES = {"auto", "1024x1024",

@@ -24,21 +24,27 @@
 namespace orvanta {
 namespace {
 
+// The models OpenAI serves today first (the first is the default), then the name earlier
+// versions saved.
+const std::vector<std::string> OPENAI_MODELS{"GPT Image 2.6 Flare", "GPT Image 2.6 Sunburst",
+                                             "GPT Image 2.5 Flare", "GPT Image 2.5 Sunburst",
+                                             "GPT Image 2",         "GPT-Image-1"};
+
 TEST(Catalogue, ModelsPerServiceWithFallbackToTheDefault) {
     const std::vector<std::string> openrouter{"FLUX Dev", "FLUX Schnell", "Recraft V3", "GPT Image",
                                               "SDXL"};
     EXPECT_EQ(PROVIDER_OPTIONS, (std::vector<std::string>{"OpenRouter", "OpenAI"}));
     EXPECT_EQ(get_models_for_provider("OpenRouter"), openrouter);
-    EXPECT_EQ(get_models_for_provider("OpenAI"), std::vector<std::string>{"GPT-Image-1"});
+    EXPECT_EQ(get_models_for_provider("OpenAI"), OPENAI_MODELS);
     for (const std::string name : {"openai", "", "Midjourney"}) {
         EXPECT_EQ(get_models_for_provider(name), openrouter);
         EXPECT_EQ(get_default_model_for_provider(name), "FLUX Dev");
     }
-    EXPECT_EQ(get_default_model_for_provider("OpenAI"), "GPT-Image-1");
+    EXPECT_EQ(get_default_model_for_provider("OpenAI"), "GPT Image 2.6 Flare");
 
     auto copy = get_models_for_provider("OpenAI");
     copy.push_back("mine");
-    EXPECT_EQ(get_models_for_provider("OpenAI").size(), 1u);
+    EXPECT_EQ(get_models_for_provider("OpenAI"), OPENAI_MODELS);
 }
 
 TEST(Styles, SuffixAppendedOnlyForKnownStyles) {
@@ -120,7 +126,12 @@ const std::vector<std::string> BUILT_IN_OPENROUTER{
     "GPT Image -> openai/gpt-5-image (images)",
     "SDXL -> google/gemini-2.5-flash-image (images)",
 };
-const std::vector<std::string> BUILT_IN_OPENAI{"GPT-Image-1 -> gpt-image-1"};
+const std::vector<std::string> BUILT_IN_OPENAI{"GPT Image 2.6 Flare -> gpt-image-2.6-flare",
+                                               "GPT Image 2.6 Sunburst -> gpt-image-2.6-sunburst",
+                                               "GPT Image 2.5 Flare -> gpt-image-2.5-flare",
+                                               "GPT Image 2.5 Sunburst -> gpt-image-2.5-sunburst",
+                                               "GPT Image 2 -> gpt-image-2",
+                                               "GPT-Image-1 -> gpt-image-1"};
 
 std::vector<std::string> plus(std::vector<std::string> rows, const std::vector<std::string>& more) {
     rows.insert(rows.end(), more.begin(), more.end());
@@ -183,7 +194,11 @@ TEST_F(UserModelsFileTest, ValidFilesAddTheirModelsAfterTheBuiltInOnes) {
           "FLUX Schnell -> black-forest-labs/flux.3-fast (chat)",
           "Recraft V3 -> black-forest-labs/odd (images)",
           "GPT Image -> openai/gpt-6-image (images)", "SDXL -> stability/sdxl (images)"},
-         {"GPT-Image-1 -> gpt-image-1.5"}},
+         {"GPT Image 2.6 Flare -> gpt-image-2.6-flare",
+          "GPT Image 2.6 Sunburst -> gpt-image-2.6-sunburst",
+          "GPT Image 2.5 Flare -> gpt-image-2.5-flare",
+          "GPT Image 2.5 Sunburst -> gpt-image-2.5-sunburst", "GPT Image 2 -> gpt-image-2",
+          "GPT-Image-1 -> gpt-image-1.5"}},
         {"names trimmed, unknown members ignored, CR LF line ends",
          "{\r\n\"OpenRouter\": [{\"name\": \"\u00a0 Recraft V4\\t\", \"id\": "
          "\"recraft/recraft-v4\","
@@ -207,7 +222,7 @@ TEST_F(UserModelsFileTest, ValidFilesAddTheirModelsAfterTheBuiltInOnes) {
         // An unknown service still falls back to OpenRouter's list, the user's names included.
         EXPECT_EQ(get_models_for_provider("Midjourney"), get_models_for_provider("OpenRouter"));
         EXPECT_EQ(get_default_model_for_provider("OpenRouter"), "FLUX Dev");
-        EXPECT_EQ(get_default_model_for_provider("OpenAI"), "GPT-Image-1");
+        EXPECT_EQ(get_default_model_for_provider("OpenAI"), "GPT Image 2.6 Flare");
     }
 }
 
@@ -309,16 +324,18 @@ TEST(UserModels, InstalledModelsAreReplacedWholeAndCopiesStayTheCallers) {
     test::InstalledUserModels first(
         UserModels{{"OpenAI", {UserModel{"Mine", "gpt-mine", std::nullopt}}}});
     auto copy = get_models_for_provider("OpenAI");
-    EXPECT_EQ(copy, (std::vector<std::string>{"GPT-Image-1", "Mine"}));
+    std::vector<std::string> with_mine = OPENAI_MODELS;
+    with_mine.push_back("Mine");
+    EXPECT_EQ(copy, with_mine);
     copy.push_back("changed");
-    EXPECT_EQ(get_models_for_provider("OpenAI").size(), 2u);
+    EXPECT_EQ(get_models_for_provider("OpenAI"), with_mine);
     EXPECT_EQ(find_user_model("OpenAI", "Mine")->id, "gpt-mine");
     // Exact service name, exact display name.
     EXPECT_EQ(find_user_model("OpenRouter", "Mine"), std::nullopt);
     EXPECT_EQ(find_user_model("OpenAI", "mine"), std::nullopt);
 
     install_user_models({{"OpenRouter", {UserModel{"Other", "x/other", ModelEndpoint::chat}}}});
-    EXPECT_EQ(get_models_for_provider("OpenAI"), std::vector<std::string>{"GPT-Image-1"});
+    EXPECT_EQ(get_models_for_provider("OpenAI"), OPENAI_MODELS);
     EXPECT_EQ(get_models_for_provider("OpenRouter").back(), "Other");
 
     install_user_models({});
@@ -339,7 +356,7 @@ TEST(UserModels, SavedUserModelLoadsOnlyWhileListed) {
         test::InstalledUserModels listed(
             UserModels{{"OpenRouter", {UserModel{"Recraft V4", "recraft/recraft-v4", {}}}}});
         EXPECT_EQ(settings.load_ai_model("OpenRouter"), "Recraft V4");
-        EXPECT_EQ(settings.load_ai_model("OpenAI"), "GPT-Image-1");
+        EXPECT_EQ(settings.load_ai_model("OpenAI"), "GPT Image 2.6 Flare");
     }
     EXPECT_EQ(settings.load_ai_model("OpenRouter"), "FLUX Dev");
 }

@@ -51,6 +51,8 @@ struct ModelCase {
     std::string display_name;
     std::string aspect_ratio;
     std::string size;
+    // What is sent: a name the catalogue does not know asks for the default model.
+    std::string id = "gpt-image-2.6-flare";
 };
 
 // Readable test names in reports.
@@ -73,8 +75,7 @@ TEST_P(OpenAIAdapterRequests, SendExactlyTheseMembersAndHeaders) {
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    const Json expected = Json::parse(R"({"model": "gpt-image-1", "prompt": "A red fox"})");
-    Json full = expected;
+    Json full = {{"model", GetParam().id}, {"prompt", "A red fox"}};
     full["size"] = GetParam().size;
     full["n"] = 1;
     EXPECT_EQ(requests[0].json().dump(), full.dump());
@@ -86,12 +87,14 @@ TEST_P(OpenAIAdapterRequests, SendExactlyTheseMembersAndHeaders) {
     EXPECT_EQ(log.text(), "[OpenAI] Request payload: " + dumps_json(full, 2) + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OpenAIAdapterRequests,
-                         testing::Values(ModelCase{"GPT-Image-1", "9:16", "1024x1536"},
-                                         ModelCase{"FLUX Dev", " 16:9 ", "1536x1024"},
-                                         ModelCase{"gpt-image-1", "1:1", "1024x1024"},
-                                         ModelCase{"", "4:3", "1024x1024"},
-                                         ModelCase{"GPT-Image-1", "", "1024x1024"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenAIAdapterRequests,
+    testing::Values(ModelCase{"GPT-Image-1", "9:16", "1024x1536", "gpt-image-1"},
+                    ModelCase{"FLUX Dev", " 16:9 ", "1536x1024"},
+                    ModelCase{"gpt-image-1", "1:1", "1024x1024"}, ModelCase{"", "4:3", "1024x1024"},
+                    ModelCase{"GPT-Image-1", "", "1024x1024", "gpt-image-1"},
+                    ModelCase{"GPT Image 2.5 Sunburst", "1:1", "1024x1024",
+                              "gpt-image-2.5-sunburst"}));
 
 TEST(OpenAIAdapter, IsRegisteredAsImplemented) {
     const auto entry = PROVIDER_MODULES.find("OpenAI");

@@ -6,6 +6,12 @@
 namespace orvanta::providers::openai {
 
 const std::map<std::string, std::string, std::less<>> OPENAI_MODELS = {
+    {"GPT Image 2.6 Flare", "gpt-image-2.6-flare"},
+    {"GPT Image 2.6 Sunburst", "gpt-image-2.6-sunburst"},
+    {"GPT Image 2.5 Flare", "gpt-image-2.5-flare"},
+    {"GPT Image 2.5 Sunburst", "gpt-image-2.5-sunburst"},
+    {"GPT Image 2", "gpt-image-2"},
+    // Shut down by the service; kept so that a saved choice still says what it asks for.
     {"GPT-Image-1", "gpt-image-1"},
 };
 
