@@ -52,11 +52,16 @@ void GalleryModel::start_finishing(const std::filesystem::path& pack,
     std::vector<Tile> kept(static_cast<std::size_t>(count));
     for (int position = 0; position < count; ++position) {
         Tile& tile = kept[static_cast<std::size_t>(position)];
+        Tile* const before = same_pack ? &_tiles[static_cast<std::size_t>(position)] : nullptr;
         if (std::binary_search(requested.begin(), requested.end(), position)) {
+            if (before != nullptr) {
+                tile.earlier_error =
+                    before->state == TileState::failed ? before->error : before->earlier_error;
+            }
             continue;
         }
-        if (same_pack && _tiles[static_cast<std::size_t>(position)].state == TileState::saved) {
-            tile = std::move(_tiles[static_cast<std::size_t>(position)]);
+        if (before != nullptr && before->state == TileState::saved) {
+            tile = std::move(*before);
             continue;
         }
         tile.state = TileState::saved;
@@ -84,7 +89,30 @@ void GalleryModel::_reset(const std::vector<std::string>& prompts, int variation
         // A kept thumbnail is already there; one still being decoded is asked for again.
         tile.thumbnail_asked = !tile.thumbnail.isNull();
     }
+    _recount();
     endResetModel();
+}
+
+void GalleryModel::_set_state(Tile& tile, TileState state) {
+    const auto count = [this](TileState of, int step) {
+        if (of == TileState::saved) {
+            _saved += step;
+        } else if (of == TileState::failed) {
+            _failed += step;
+        }
+    };
+    count(tile.state, -1);
+    tile.state = state;
+    count(state, +1);
+}
+
+void GalleryModel::_recount() {
+    _saved = 0;
+    _failed = 0;
+    for (const Tile& tile : _tiles) {
+        _saved += tile.state == TileState::saved ? 1 : 0;
+        _failed += tile.state == TileState::failed ? 1 : 0;
+    }
 }
 
 void GalleryModel::finish_image(const ImageEvent& image) {
@@ -100,9 +128,10 @@ void GalleryModel::finish_image(const ImageEvent& image) {
     const std::filesystem::path& file = image.file;
     const std::string& error = image.error;
     Tile& tile = _tiles[static_cast<std::size_t>(position)];
-    tile.state = saved ? TileState::saved : TileState::failed;
+    _set_state(tile, saved ? TileState::saved : TileState::failed);
     tile.file = saved ? path_to_qt(file) : QString();
     tile.error = saved ? QString() : QString::fromStdString(error);
+    tile.earlier_error.clear();
     tile.thumbnail = QImage();
     tile.thumbnail_asked = false;
     if (saved) {
@@ -113,26 +142,28 @@ void GalleryModel::finish_image(const ImageEvent& image) {
 }
 
 void GalleryModel::end_batch() {
+    // A batch ended early may leave tens of thousands of tiles waiting: one change for the
+    // span they lie in, not one per tile, each of which has every view and summary react.
+    int first = -1;
+    int last = -1;
     for (int row = 0; row < rowCount(); ++row) {
         Tile& tile = _tiles[static_cast<std::size_t>(row)];
-        if (tile.state == TileState::waiting) {
-            tile.state = TileState::not_made;
-            const QModelIndex changed = index(row);
-            Q_EMIT dataChanged(changed, changed);
+        if (tile.state != TileState::waiting) {
+            continue;
         }
+        if (tile.earlier_error.isEmpty()) {
+            _set_state(tile, TileState::not_made);
+        } else {
+            _set_state(tile, TileState::failed);
+            tile.error = std::move(tile.earlier_error);
+            tile.earlier_error.clear();
+        }
+        first = first < 0 ? row : first;
+        last = row;
     }
-}
-
-int GalleryModel::saved_count() const {
-    return static_cast<int>(std::count_if(_tiles.begin(), _tiles.end(), [](const Tile& tile) {
-        return tile.state == TileState::saved;
-    }));
-}
-
-int GalleryModel::failed_count() const {
-    return static_cast<int>(std::count_if(_tiles.begin(), _tiles.end(), [](const Tile& tile) {
-        return tile.state == TileState::failed;
-    }));
+    if (first >= 0) {
+        Q_EMIT dataChanged(index(first), index(last));
+    }
 }
 
 int GalleryModel::rowCount(const QModelIndex& parent) const {

@@ -2,7 +2,9 @@
 
 // The images of the current batch, one row per batch position (prompt, then variation): what
 // the gallery's views show. A row waits, then holds its saved file or its failure; its
-// thumbnail is read the first time a view asks for it, off the UI thread, and kept.
+// thumbnail is read the first time a view asks for it, off the UI thread, and kept. The saved
+// and failed counts are kept as tiles change: a pack may hold tens of thousands of tiles, and
+// every change asks for the counts again.
 
 #include <filesystem>
 #include <string>
@@ -46,16 +48,18 @@ class GalleryModel : public QAbstractListModel {
     // A new batch: one waiting tile per image, the previous batch's tiles and thumbnails gone.
     void start_batch(const std::vector<std::string>& prompts, int variations);
     // A run that finishes `pack`: the positions it requests wait again; the others are the
-    // pack's images as they are. Tiles of the same pack keep their thumbnails.
+    // pack's images as they are. Tiles of the same pack keep their thumbnails, and a requested
+    // tile that had failed keeps its message for the case the run ends before reaching it.
     void start_finishing(const std::filesystem::path& pack, const std::vector<std::string>& prompts,
                          int variations, const std::vector<int>& requested);
     // One image of the batch is done, saved or failed.
     void finish_image(const ImageEvent& image);
-    // The batch is over: tiles still waiting will not come.
+    // The batch is over: tiles still waiting will not come. One that had failed before this
+    // run is failed again with its earlier message; the others are "not generated".
     void end_batch();
 
-    int saved_count() const;
-    int failed_count() const;
+    int saved_count() const { return _saved; }
+    int failed_count() const { return _failed; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -67,10 +71,15 @@ class GalleryModel : public QAbstractListModel {
         QString prompt;
         QString file;
         QString error;
+        // The message of a failure before the current run asked for the image again.
+        QString earlier_error;
         QImage thumbnail;
         bool thumbnail_asked = false;
     };
 
+    // Every change of a tile's state goes through here, so the counts stay true.
+    void _set_state(Tile& tile, TileState state);
+    void _recount();
     void _reset(const std::vector<std::string>& prompts, int variations,
                 std::vector<Tile> kept = {});
     void _ask_thumbnail(int row) const;
@@ -84,6 +93,8 @@ class GalleryModel : public QAbstractListModel {
     mutable std::vector<Tile> _tiles;
     quint32 _generation = 0;
     int _variations = 1;
+    int _saved = 0;
+    int _failed = 0;
     std::filesystem::path _pack;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <QBuffer>
@@ -78,6 +79,14 @@ QImage thumbnail_of(const GalleryModel& model, int row) {
     return model.index(row).data(GalleryModel::ThumbnailRole).value<QImage>();
 }
 
+std::vector<std::string> numbered_prompts(int count) {
+    std::vector<std::string> prompts;
+    for (int i = 1; i <= count; ++i) {
+        prompts.push_back("prompt " + std::to_string(i));
+    }
+    return prompts;
+}
+
 }  // namespace
 
 class GalleryModelTest : public QObject {
@@ -91,6 +100,9 @@ class GalleryModelTest : public QObject {
     void a_thumbnail_of_a_previous_batch_is_dropped();
     void finishing_a_pack_keeps_its_saved_tiles();
     void a_batch_that_ends_early_marks_what_never_came();
+    void ending_a_big_batch_early_is_one_change_with_true_counts();
+    void counts_follow_every_change_of_a_tile();
+    void a_finishing_run_ended_early_gives_back_the_earlier_failures();
     void tiles_speak_for_themselves();
     void long_prompts_are_cut_on_a_character_boundary();
 };
@@ -235,6 +247,126 @@ void GalleryModelTest::a_batch_that_ends_early_marks_what_never_came() {
     model.end_batch();
     QCOMPARE(state_of(model, 0), TileState::failed);
     QCOMPARE(state_of(model, 1), TileState::not_made);
+    QCOMPARE(state_of(model, 2), TileState::not_made);
+}
+
+void GalleryModelTest::ending_a_big_batch_early_is_one_change_with_true_counts() {
+    // 5,000 prompts with 4 variations: a batch the size of a large pack.
+    GalleryModel model;
+    model.start_batch(numbered_prompts(5000), 4);
+    QCOMPARE(model.rowCount(), 20000);
+    QTemporaryDir dir;
+    const QString file = write_file(dir, QStringLiteral("image_0001_1.png"), png_of({8, 8}));
+    model.finish_image(saved(1, 1, file));
+    model.finish_image(failed(1, 2, "Refused."));
+    model.finish_image(saved(1, 3, file));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.end_batch();
+    // One notice for the whole span of tiles that never came, not one per tile.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 3);
+    QCOMPARE(changed.at(0).at(1).value<QModelIndex>().row(), 19999);
+    QCOMPARE(model.saved_count(), 2);
+    QCOMPARE(model.failed_count(), 1);
+    for (const int row : {3, 10000, 19999}) {
+        QCOMPARE(state_of(model, row), TileState::not_made);
+    }
+    QCOMPARE(state_of(model, 1), TileState::failed);
+
+    // Nothing left waiting: a second end changes nothing.
+    model.end_batch();
+    QCOMPARE(changed.count(), 1);
+}
+
+void GalleryModelTest::counts_follow_every_change_of_a_tile() {
+    QTemporaryDir dir;
+    const fs::path pack = dir.path().toStdString();
+    const auto file = [&](int n) {
+        return write_file(dir, QStringLiteral("image_00%1.png").arg(n), png_of({8, 8}));
+    };
+    GalleryModel model;
+    model.start_batch({"a", "b", "c", "d"}, 1);
+    // Each step, then the saved and failed counts it leaves.
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        int saved;
+        int failed;
+    } steps[] = {
+        {"a new batch", [] {}, 0, 0},
+        {"one saved", [&] { model.finish_image(saved(1, 1, file(1))); }, 1, 0},
+        {"two failed",
+         [&] {
+             model.finish_image(failed(2, 1, "Refused."));
+             model.finish_image(failed(3, 1, "Refused."));
+         },
+         1, 2},
+        {"the batch ends", [&] { model.end_batch(); }, 1, 2},
+        {"a retry asks for the failed ones",
+         [&] {
+             model.start_finishing(pack, {"a", "b", "c", "d"}, 1, {1, 2, 3});
+         },
+         1, 0},
+        {"a failed one is saved", [&] { model.finish_image(saved(2, 1, file(2))); }, 2, 0},
+        {"one fails again", [&] { model.finish_image(failed(3, 1, "Refused again.")); }, 2, 1},
+        {"a tile reported twice counts once", [&] { model.finish_image(saved(3, 1, file(3))); }, 3,
+         0},
+        {"the retry ends", [&] { model.end_batch(); }, 3, 0},
+        {"another batch", [&] { model.start_batch({"x"}, 2); }, 0, 0},
+    };
+    for (const auto& step : steps) {
+        step.step();
+        QVERIFY2(model.saved_count() == step.saved, step.what);
+        QVERIFY2(model.failed_count() == step.failed, step.what);
+        int saved_tiles = 0;
+        int failed_tiles = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            saved_tiles += state_of(model, row) == TileState::saved ? 1 : 0;
+            failed_tiles += state_of(model, row) == TileState::failed ? 1 : 0;
+        }
+        QVERIFY2(saved_tiles == step.saved && failed_tiles == step.failed, step.what);
+    }
+}
+
+void GalleryModelTest::a_finishing_run_ended_early_gives_back_the_earlier_failures() {
+    QTemporaryDir dir;
+    const fs::path pack = dir.path().toStdString();
+    const QString first = write_file(dir, QStringLiteral("image_001.png"), png_of({8, 8}));
+    GalleryModel model;
+    model.start_batch({"a", "b", "c", "d"}, 1);
+    model.finish_image(saved(1, 1, first));
+    model.finish_image(failed(2, 1, "Refused: b"));
+    model.finish_image(failed(3, 1, "Refused: c"));
+    model.end_batch();
+
+    // The retry asks for b, c and d (d never came); it saves b, then ends early.
+    model.start_finishing(pack, {"a", "b", "c", "d"}, 1, {1, 2, 3});
+    QCOMPARE(state_of(model, 2), TileState::waiting);
+    QCOMPARE(model.index(2).data(GalleryModel::ErrorRole).toString(), QString());
+    model.finish_image(
+        saved(2, 1, write_file(dir, QStringLiteral("image_002.png"), png_of({8, 8}))));
+    model.end_batch();
+
+    QCOMPARE(state_of(model, 1), TileState::saved);
+    QCOMPARE(state_of(model, 2), TileState::failed);
+    QCOMPARE(model.index(2).data(GalleryModel::ErrorRole).toString(), QStringLiteral("Refused: c"));
+    QCOMPARE(model.index(2).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("Image 3 of 4, failed: Refused: c"));
+    QCOMPARE(state_of(model, 3), TileState::not_made);
+    QCOMPARE(model.saved_count(), 2);
+    QCOMPARE(model.failed_count(), 1);
+
+    // A failure of the retry itself replaces the earlier message.
+    model.start_finishing(pack, {"a", "b", "c", "d"}, 1, {2, 3});
+    model.finish_image(failed(3, 1, "Refused again: c"));
+    model.end_batch();
+    QCOMPARE(model.index(2).data(GalleryModel::ErrorRole).toString(),
+             QStringLiteral("Refused again: c"));
+    // Another pack's run knows nothing of this one's failures.
+    QTemporaryDir other;
+    model.start_finishing(other.path().toStdString(), {"a", "b", "c", "d"}, 1, {2});
+    model.end_batch();
     QCOMPARE(state_of(model, 2), TileState::not_made);
 }
 

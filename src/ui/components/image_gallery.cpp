@@ -70,9 +70,10 @@ void ImageGallery::setModel(QAbstractItemModel* new_model) {
         take_focus_when_filled();
     });
     connect(new_model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
-                // A thumbnail arriving is not a new image.
-                if (roles != QList<int>{GalleryModel::ThumbnailRole}) {
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                // A thumbnail arriving is not a new image, nor is the end of a batch, which
+                // changes a span of tiles at once.
+                if (first == last && !roles.contains(GalleryModel::ThumbnailRole)) {
                     _follow(first);
                 }
             });
