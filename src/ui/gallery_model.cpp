@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextDocument>
 
@@ -86,8 +87,9 @@ void GalleryModel::_reset(const std::vector<std::string>& prompts, int variation
         Tile& tile = _tiles[position];
         tile.prompt =
             QString::fromStdString(prompts[position / static_cast<std::size_t>(variations)]);
-        // A kept thumbnail is already there; one still being decoded is asked for again.
-        tile.thumbnail_asked = !tile.thumbnail.isNull();
+        // A kept thumbnail is already there, and a file that gave none is not read again; one
+        // still being decoded is asked for again.
+        tile.thumbnail_asked = !tile.thumbnail.isNull() || tile.no_preview;
     }
     _recount();
     endResetModel();
@@ -134,6 +136,7 @@ void GalleryModel::finish_image(const ImageEvent& image) {
     tile.earlier_error.clear();
     tile.thumbnail = QImage();
     tile.thumbnail_asked = false;
+    tile.no_preview = false;
     if (saved) {
         _pack = file.parent_path();
     }
@@ -190,6 +193,8 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const {
             return tile.file;
         case ErrorRole:
             return tile.error;
+        case NoPreviewRole:
+            return tile.state == TileState::saved && tile.no_preview;
         case ThumbnailRole:
             _ask_thumbnail(row);
             return tile.thumbnail;
@@ -227,12 +232,17 @@ void GalleryModel::_on_thumbnail(quint64 key, const QImage& thumbnail) {
         return;
     }
     tile.thumbnail = thumbnail;
-    if (!tile.thumbnail.isNull()) {
+    tile.no_preview = tile.thumbnail.isNull();
+    if (!tile.no_preview) {
         const qreal ratio = qGuiApp->devicePixelRatio();
         tile.thumbnail.setDevicePixelRatio(ratio);
     }
     const QModelIndex changed = index(row);
-    Q_EMIT dataChanged(changed, changed, {ThumbnailRole});
+    // A missing preview changes the tile's words too; either way it is no new image.
+    Q_EMIT dataChanged(changed, changed,
+                       tile.no_preview ? QList<int>{ThumbnailRole, NoPreviewRole, Qt::ToolTipRole,
+                                                    Qt::AccessibleTextRole}
+                                       : QList<int>{ThumbnailRole});
 }
 
 QString GalleryModel::_accessible_text(int row) const {
@@ -241,7 +251,8 @@ QString GalleryModel::_accessible_text(int row) const {
         QStringLiteral("Image %1 of %2").arg(row + 1).arg(static_cast<int>(_tiles.size()));
     switch (tile.state) {
         case TileState::saved:
-            return image + QStringLiteral(", saved");
+            return image + (tile.no_preview ? QStringLiteral(", saved, no preview")
+                                            : QStringLiteral(", saved"));
         case TileState::failed:
             return image + QStringLiteral(", failed: ") + tile.error;
         case TileState::not_made:
@@ -255,9 +266,13 @@ QString GalleryModel::_accessible_text(int row) const {
 QString GalleryModel::_tooltip(int row) const {
     const Tile& tile = _tiles[static_cast<std::size_t>(row)];
     const QString prompt = elide_text(tile.prompt, TOOLTIP_PROMPT_CHARS);
-    const QString text = tile.state == TileState::failed ? QStringLiteral("Failed: ") + tile.error +
-                                                               QStringLiteral("\n\n") + prompt
-                                                         : prompt;
+    QString text = prompt;
+    if (tile.state == TileState::failed) {
+        text = QStringLiteral("Failed: ") + tile.error + QStringLiteral("\n\n") + prompt;
+    } else if (tile.state == TileState::saved && tile.no_preview) {
+        // No picture to know it by: the name it was saved under says which file it is.
+        text = QFileInfo(tile.file).fileName() + QStringLiteral(" (no preview)\n\n") + prompt;
+    }
     // A tooltip that looks like markup is shown as markup: a prompt such as "<img src=...>"
     // must read as the words it is.
     if (Qt::mightBeRichText(text)) {

@@ -36,6 +36,9 @@ class GalleryModel : public QAbstractListModel {
         ThumbnailRole,
         // The failure's message; empty unless failed.
         ErrorRole,
+        // bool: a saved image whose file gave no thumbnail (bytes the image plugins cannot
+        // read). False while its thumbnail is still being read.
+        NoPreviewRole,
     };
 
     // Thumbnails are decoded to fit this square, in the screen's pixels.
@@ -75,6 +78,8 @@ class GalleryModel : public QAbstractListModel {
         QString earlier_error;
         QImage thumbnail;
         bool thumbnail_asked = false;
+        // Its file was read and gave no picture.
+        bool no_preview = false;
     };
 
     // Every change of a tile's state goes through here, so the counts stay true.

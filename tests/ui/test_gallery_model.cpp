@@ -10,12 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/batch/batch_driver.h"
 #include "platform/thumbnail_loader.h"
+#include "ui/components/gallery_tile_delegate.h"
 #include "ui/gallery_model.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +82,20 @@ QImage thumbnail_of(const GalleryModel& model, int row) {
     return model.index(row).data(GalleryModel::ThumbnailRole).value<QImage>();
 }
 
+// The tile as the gallery's delegate paints it.
+QImage painted_tile(const GalleryModel& model, int row) {
+    orvanta::ui::GalleryTileDelegate delegate;
+    const int side = orvanta::ui::GalleryTileDelegate::tile_size();
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, side, side);
+    delegate.paint(&painter, option, model.index(row));
+    painter.end();
+    return image;
+}
+
 std::vector<std::string> numbered_prompts(int count) {
     std::vector<std::string> prompts;
     for (int i = 1; i <= count; ++i) {
@@ -103,6 +120,7 @@ class GalleryModelTest : public QObject {
     void ending_a_big_batch_early_is_one_change_with_true_counts();
     void counts_follow_every_change_of_a_tile();
     void a_finishing_run_ended_early_gives_back_the_earlier_failures();
+    void a_saved_file_that_cannot_be_drawn_says_so();
     void tiles_speak_for_themselves();
     void long_prompts_are_cut_on_a_character_boundary();
 };
@@ -368,6 +386,37 @@ void GalleryModelTest::a_finishing_run_ended_early_gives_back_the_earlier_failur
     model.start_finishing(other.path().toStdString(), {"a", "b", "c", "d"}, 1, {2});
     model.end_batch();
     QCOMPARE(state_of(model, 2), TileState::not_made);
+}
+
+void GalleryModelTest::a_saved_file_that_cannot_be_drawn_says_so() {
+    QTemporaryDir dir;
+    GalleryModel model;
+    model.start_batch({"a", "b", "c"}, 1);
+    model.finish_image(
+        saved(1, 1, write_file(dir, QStringLiteral("image_001.png"), png_of({8, 8}))));
+    // Bytes no image plugin reads, under an image's name.
+    model.finish_image(
+        saved(3, 1, write_file(dir, QStringLiteral("image_003.png"), QByteArray(512, '\x5A'))));
+    const QImage while_read = painted_tile(model, 2);  // asks for both thumbnails
+    QVERIFY(thumbnail_of(model, 0).isNull());
+    QTRY_COMPARE(model.index(2).data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Image 3 of 3, saved, no preview"));
+    QTRY_VERIFY(!thumbnail_of(model, 0).isNull());
+    QCOMPARE(model.index(0).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("Image 1 of 3, saved"));
+
+    QCOMPARE(state_of(model, 2), TileState::saved);
+    QVERIFY(model.index(2).data(GalleryModel::NoPreviewRole).toBool());
+    QVERIFY(!model.index(0).data(GalleryModel::NoPreviewRole).toBool());
+    QVERIFY(!model.index(1).data(GalleryModel::NoPreviewRole).toBool());
+    const QString tooltip = model.index(2).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tooltip.startsWith(QStringLiteral("image_003.png")), qPrintable(tooltip));
+    QVERIFY2(tooltip.contains(QStringLiteral("c")), qPrintable(tooltip));
+    // Its own look: neither the numbered look it had while being read, nor a waiting tile's.
+    const QImage no_preview = painted_tile(model, 2);
+    QVERIFY(no_preview != while_read);
+    model.start_batch({"a", "b", "c"}, 1);
+    QVERIFY(no_preview != painted_tile(model, 2));
 }
 
 void GalleryModelTest::tiles_speak_for_themselves() {

@@ -21,6 +21,18 @@ void draw_caption(QPainter* painter, const QRectF& area, const QString& text, co
     painter->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
+// A large mark in the upper part of the tile, a caption under it.
+void draw_mark_and_caption(QPainter* painter, const QRectF& inner, const QString& mark_text,
+                           const char* mark_color, const QString& caption_text,
+                           const char* caption_color) {
+    QRectF mark = inner;
+    mark.setHeight(inner.height() * 0.6);
+    draw_caption(painter, mark, mark_text, mark_color, theme::FONT_BUTTON_LARGE);
+    QRectF caption = inner;
+    caption.setTop(mark.bottom());
+    draw_caption(painter, caption, caption_text, caption_color, theme::FONT_CAPTION);
+}
+
 }  // namespace
 
 int GalleryTileDelegate::tile_size() {
@@ -51,7 +63,15 @@ void GalleryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     switch (state) {
         case TileState::saved: {
             const QImage thumbnail = index.data(GalleryModel::ThumbnailRole).value<QImage>();
+            if (thumbnail.isNull() && index.data(GalleryModel::NoPreviewRole).toBool()) {
+                // Saved, but in a form the desktop cannot draw: it must not pass for an image
+                // still on its way.
+                draw_mark_and_caption(painter, inner, QStringLiteral("✓"), theme::TEXT_ACCENT,
+                                      QStringLiteral("No preview"), theme::TEXT_SECONDARY);
+                break;
+            }
             if (thumbnail.isNull()) {
+                // Being read: the quiet numbered look until the picture arrives.
                 draw_caption(painter, inner, number, theme::TEXT_MUTED, theme::FONT_CAPTION);
                 break;
             }
@@ -66,17 +86,10 @@ void GalleryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             painter->restore();
             break;
         }
-        case TileState::failed: {
-            QRectF mark = inner;
-            mark.setHeight(inner.height() * 0.6);
-            draw_caption(painter, mark, QStringLiteral("✕"), theme::GALLERY_FAILED_MARK,
-                         theme::FONT_BUTTON_LARGE);
-            QRectF caption = inner;
-            caption.setTop(mark.bottom());
-            draw_caption(painter, caption, QStringLiteral("Failed"), theme::GALLERY_FAILED_MARK,
-                         theme::FONT_CAPTION);
+        case TileState::failed:
+            draw_mark_and_caption(painter, inner, QStringLiteral("✕"), theme::GALLERY_FAILED_MARK,
+                                  QStringLiteral("Failed"), theme::GALLERY_FAILED_MARK);
             break;
-        }
         case TileState::waiting:
             draw_caption(painter, inner, number, theme::TEXT_MUTED, theme::FONT_CAPTION);
             break;

@@ -4,8 +4,9 @@
 
 namespace orvanta::ui {
 
-// Paints one tile of the gallery: the thumbnail of a saved image, a quiet numbered tile while
-// the image is waiting, a marked tile for a failure. The tile under keyboard focus carries the
+// Paints one tile of the gallery: the thumbnail of a saved image (a marked "No preview" tile
+// when its file cannot be drawn), a quiet numbered tile while the image is waiting, a marked
+// tile for a failure. The tile under keyboard focus carries the
 // focus border every other control uses.
 class GalleryTileDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -71,8 +71,8 @@ void ImageGallery::setModel(QAbstractItemModel* new_model) {
     });
     connect(new_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
-                // A thumbnail arriving is not a new image, nor is the end of a batch, which
-                // changes a span of tiles at once.
+                // A thumbnail arriving (or found missing) is not a new image, nor is the end
+                // of a batch, which changes a span of tiles at once.
                 if (first == last && !roles.contains(GalleryModel::ThumbnailRole)) {
                     _follow(first);
                 }
