@@ -127,8 +127,18 @@ class MainWindow : public QMainWindow {
     void _on_create_pack();
     // Marks the window as generating and runs `start`; a batch that cannot start is reported.
     void _start_batch(const std::function<void()>& start);
-    // "Retry failed (N)": the latest pack's missing images, into that pack.
+    // "Retry failed (N)": the latest pack's missing images, into that pack. A click during the
+    // completed look ends that look and retries at once.
     void _on_retry_failed();
+    // Shows "Retry failed (missing)" for _retry_pack while the editor holds the prompts the
+    // pack was made from; withdraws the offer when it does not.
+    void _offer_retry(int missing);
+    void _withdraw_retry();
+    // True when the editor's prompts are those of the latest batch. Cheap when they have not
+    // been edited since the last answer.
+    bool _editor_holds_batch_prompts();
+    // After an edit of the prompts: the offer stands only while they are the pack's.
+    void _check_retry_offer();
     void _connect_runner();
     // "Preview": the gallery in a window of its own, made on first use.
     void _show_preview_window();
@@ -165,6 +175,14 @@ class MainWindow : public QMainWindow {
     // images to retry.
     std::optional<BatchRequest> _last_batch;
     std::optional<std::filesystem::path> _retry_pack;
+    // How many images _retry_pack was missing when last known.
+    int _retry_missing = 0;
+    // The running batch retries _retry_pack; and it has chosen the positions it asks for, so
+    // the gallery shows what the pack holds.
+    bool _retrying = false;
+    bool _retry_planned = false;
+    // The editor's content_edits() when its prompts were last found to be the batch's.
+    std::optional<quint64> _prompts_matched_at;
     bool _is_generating = false;
     bool _ready = false;
     bool _stored_key_requested = false;

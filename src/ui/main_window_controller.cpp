@@ -172,8 +172,8 @@ void MainWindow::_show_auto_status(int count, bool has_api_key) {
 }
 
 void MainWindow::_on_prompts_changed(int count) {
-    // Other prompts are no longer the pack's: nothing of it to retry with them.
-    settings_panel->folder_picker->offer_retry(0);
+    // Reported on every key release and focus change, most of which change no prompt.
+    _check_retry_offer();
     // The editor counted the very text the refresh would count again.
     _refresh_ui(true, count);
 }
@@ -184,6 +184,47 @@ void MainWindow::_on_prompts_cleared() {
     }
     prompt_input->set_prompt_count(0);
     settings_panel->create_button->set_enabled(false);
+    _check_retry_offer();
+}
+
+void MainWindow::_check_retry_offer() {
+    // Other prompts are no longer the pack's: nothing of it to retry with them, even though the
+    // retry itself reads the pack's own prompts.
+    if (_retry_pack && !_editor_holds_batch_prompts()) {
+        _withdraw_retry();
+    }
+}
+
+bool MainWindow::_editor_holds_batch_prompts() {
+    if (!_last_batch ||
+        prompt_input->prompt_count() != static_cast<int>(_last_batch->prompts.size())) {
+        return false;
+    }
+    // Arrow keys, focus changes and Shift are reported like edits; only a real edit costs a
+    // parse of the whole list.
+    const quint64 edits = prompt_input->content_edits();
+    if (_prompts_matched_at == edits) {
+        return true;
+    }
+    if (prompt_input->get_prompts() != _last_batch->prompts) {
+        return false;
+    }
+    _prompts_matched_at = edits;
+    return true;
+}
+
+void MainWindow::_offer_retry(int missing) {
+    _retry_missing = missing;
+    if (!_retry_pack || missing <= 0 || !_editor_holds_batch_prompts()) {
+        _withdraw_retry();
+        return;
+    }
+    settings_panel->folder_picker->offer_retry(missing);
+}
+
+void MainWindow::_withdraw_retry() {
+    _retry_pack.reset();
+    _retry_missing = 0;
     settings_panel->folder_picker->offer_retry(0);
 }
 
@@ -333,11 +374,13 @@ void MainWindow::_on_create_pack() {
     safe_print("Provider: " + request.provider);
     safe_print("Model: " + request.model);
 
-    settings_panel->folder_picker->offer_retry(0);
-    _retry_pack.reset();
+    _withdraw_retry();
+    _retrying = false;
     _gallery->start_batch(request.prompts, request.variations);
     _last_batch = request;
     _last_batch->api_key.clear();
+    // The prompts were read from the editor just now.
+    _prompts_matched_at = prompt_input->content_edits();
     _start_batch([&] { _runner->start(std::move(request)); });
 }
 
@@ -357,7 +400,16 @@ void MainWindow::_start_batch(const std::function<void()>& start) {
 }
 
 void MainWindow::_on_retry_failed() {
-    if (_is_generating || !_retry_pack || !_last_batch) {
+    if (!_retry_pack || !_last_batch) {
+        return;
+    }
+    if (_completion_hold->isActive()) {
+        // The completed look is a pause for the eye, not work: a click on the retry it offers
+        // means the user has seen it.
+        _completion_hold->stop();
+        _finalize_generation();
+    }
+    if (_is_generating) {
         return;
     }
     // The window's current service, model and key; the pack's own size, style and variations.
@@ -374,7 +426,10 @@ void MainWindow::_on_retry_failed() {
     made_with.provider = to_std(settings_panel->ai_provider->get_selected());
     made_with.model = to_std(settings_panel->ai_model->get_selected());
     safe_print("Retrying the failed images of " + _retry_pack->string());
+    // Hidden while it runs; offered again if the run ends before its last image.
     settings_panel->folder_picker->offer_retry(0);
+    _retrying = true;
+    _retry_planned = false;
     _start_batch([&] { _runner->finish_pack(*_retry_pack, std::move(made_with)); });
 }
 
@@ -383,6 +438,7 @@ void MainWindow::_connect_runner() {
             [this](const std::string& message) { _set_status(message); });
     connect(_runner, &BatchRunner::finishing_planned, this,
             [this](const BatchRequest& request, const std::vector<int>& positions) {
+                _retry_planned = true;
                 _gallery->start_finishing(request.finish->folder, request.prompts,
                                           request.variations, positions);
             });
@@ -420,6 +476,7 @@ void MainWindow::_open_image(const QString& file) {
 
 void MainWindow::_handle_generation_success(const BatchGenerationResult& result) {
     _gallery->end_batch();
+    const bool was_retry = std::exchange(_retrying, false);
     auto* button = settings_panel->create_button;
     if (!result.pack_folder.empty()) {
         settings_panel->folder_picker->set_latest_pack(to_qt(result.pack_folder));
@@ -427,13 +484,21 @@ void MainWindow::_handle_generation_success(const BatchGenerationResult& result)
     // Images that failed can be asked for again, into the same pack.
     if (result.failed > 0 && !result.pack_folder.empty()) {
         _retry_pack = std::filesystem::path(result.pack_folder);
-        settings_panel->folder_picker->offer_retry(result.failed);
+        _offer_retry(result.failed);
     } else {
-        _retry_pack.reset();
+        _withdraw_retry();
     }
     button->animate_progress_to(1.0);
     button->set_completed();
-    if (result.generated == 0) {
+    const bool nothing_missing = was_retry && result.total_images == 0;
+    if (nothing_missing && _last_batch && !result.pack_folder.empty()) {
+        // Another run filled the pack meanwhile: every tile is its saved image.
+        _gallery->start_finishing(std::filesystem::path(result.pack_folder), _last_batch->prompts,
+                                  _last_batch->variations, {});
+    }
+    if (nothing_missing) {
+        _set_status("Nothing was missing");
+    } else if (result.generated == 0) {
         const std::vector<std::string> messages = result.completion_messages();
         _set_status(messages.empty() ? std::string("No images were generated.") : messages.front());
     } else {
@@ -459,12 +524,20 @@ void MainWindow::_handle_auth_error(const std::string& message) {
 }
 
 void MainWindow::_reset_generation_ui(const std::string& message) {
+    // Tiles still waiting will not come; those a retry asked for again show their failure again.
     _gallery->end_batch();
     _set_status(message);
     _is_generating = false;
     settings_panel->create_button->reset_progress();
     settings_panel->create_button->restore_default();
     _refresh_ui(false);
+    if (std::exchange(_retrying, false)) {
+        // A retry that ended early (the pack busy or unreadable, the key refused) leaves the
+        // pack missing what it did not fill. Once it has chosen its positions the gallery shows
+        // the pack as it is; before, the count offered last still holds.
+        _offer_retry(_retry_planned ? _gallery->rowCount() - _gallery->saved_count()
+                                    : _retry_missing);
+    }
 }
 
 void MainWindow::_finalize_generation() {

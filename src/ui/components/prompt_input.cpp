@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "core/prompts/prompt_import.h"
@@ -123,6 +124,8 @@ PromptInputSection::PromptInputSection(QWidget* master, ChangeCallback on_change
     layout->addSpacing(theme::PROMPT_HEADER_EDITOR_GAP);
 
     _build_editor();
+    connect(textbox->content_document(), &QTextDocument::contentsChange, this,
+            [this] { ++_content_edits; });
     layout->addWidget(editor_frame, 1);
     layout->addSpacing(CAPTION_GAP);
 

@@ -46,6 +46,9 @@ class PromptInputSection : public QFrame {
     std::vector<std::string> get_prompts() const;
     // How many prompts get_prompts() would return, without reading the text.
     int prompt_count() const;
+    // Grows with every change of the content (typing, pasting, undo, a new text), never with
+    // the placeholder or the cursor: while it stays the same, so do the prompts.
+    quint64 content_edits() const { return _content_edits; }
     // Replaces the whole content (it stays one undo step) and runs the change notification.
     void set_prompts_text(const QString& text);
     // The counter's text and colour only; no callback.
@@ -120,6 +123,7 @@ class PromptInputSection : public QFrame {
     bool _placeholder_active = true;
     bool _editor_focused = false;
     int _shown_count = -1;
+    quint64 _content_edits = 0;
     const char* _counter_color = nullptr;
 };
 
