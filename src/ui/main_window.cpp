@@ -1,5 +1,8 @@
 #include "ui/main_window.h"
 
+#include <string>
+#include <string_view>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -31,6 +34,15 @@ namespace {
 constexpr int BODY_REPOLL_MS = 10;
 constexpr int STORED_KEY_FALLBACK_MS = 250;
 
+// The console line names the file's whole path; the status line has room for its fault only.
+std::string models_file_notice(const std::string& console_line) {
+    constexpr std::string_view marker = " ignored: ";
+    const std::size_t at = console_line.find(marker);
+    const std::string fault =
+        at == std::string::npos ? console_line : console_line.substr(at + marker.size());
+    return "Error in models.json (ignored): " + fault;
+}
+
 QTimer* single_shot_timer(QObject* owner, const char* name, int interval_ms) {
     auto* timer = new QTimer(owner);
     timer->setObjectName(QString::fromLatin1(name));
@@ -58,6 +70,7 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     // Before any menu is filled: the model menu lists the user's models after the built-in ones.
     if (const auto ignored = load_user_models(settings_folder(_services.home_dir))) {
         safe_print(*ignored);
+        _startup_notice = models_file_notice(*ignored);
     }
     _runner = new BatchRunner(_services.providers, _services.pause, _services.start_thread, this);
     _connect_runner();

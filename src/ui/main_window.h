@@ -183,6 +183,9 @@ class MainWindow : public QMainWindow {
     bool _retry_planned = false;
     // The editor's content_edits() when its prompts were last found to be the batch's.
     std::optional<quint64> _prompts_matched_at;
+    // A start-up message (an ignored models.json) that the automatic status does not replace
+    // before the stored key has been read.
+    std::optional<std::string> _startup_notice;
     bool _is_generating = false;
     bool _ready = false;
     bool _stored_key_requested = false;

@@ -129,6 +129,8 @@ void MainWindow::_load_stored_api_key() {
             }
         },
         false);
+    // Start-up is over: from now on the automatic status may replace a start-up message.
+    _startup_notice.reset();
     _stored_key_loaded = true;
     Q_EMIT stored_key_loaded();
 }
@@ -163,6 +165,12 @@ void MainWindow::_update_auto_status() {
 }
 
 void MainWindow::_show_auto_status(int count, bool has_api_key) {
+    // "Ready" says less than a fault found at start: the fault stays until start-up is over
+    // (the stored key filled in, which refreshes the status on its own).
+    if (_startup_notice) {
+        _set_status(*_startup_notice);
+        return;
+    }
     if (count > 0) {
         _set_status(has_api_key ? std::string("Ready to generate")
                                 : format_prompt_count_status(count));

@@ -1,6 +1,7 @@
 // The user's models file through the whole window: its models follow the built-in ones in the
 // model menu, a saved or picked user model reaches the local HTTPS stand-in with its identifier
-// at its endpoint, and a faulty file is named on the console while the built-in menu stays.
+// at its endpoint, and a faulty file is named on the console and the status line while the
+// built-in menu stays.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -29,6 +31,7 @@
 #include "ui/components/prompt_input.h"
 #include "ui/components/settings_panel.h"
 #include "ui/main_window.h"
+#include "ui/theme.h"
 #include "ui/window_fixture.h"
 
 namespace orvanta {
@@ -155,6 +158,52 @@ TEST_F(WindowUserModels, IgnoredFileIsNamedOnTheConsoleAndTheMenuKeepsTheBuiltIn
     EXPECT_TRUE(log.has_line("[Models] " + file + " ignored: OpenRouter entry 1 has no \"id\"."))
         << log.text();
     EXPECT_EQ(entries_of(window->settings_panel->ai_model->dropdown), BUILT_IN_OPENROUTER);
+}
+
+TEST_F(WindowUserModels, IgnoredFileIsNamedOnTheStatusLineUntilTheUserActs) {
+    const struct {
+        const char* what;
+        const char* stored_key;
+    } cases[] = {
+        {"a stored key filled in after the first paint", "sk-stored"},
+        {"no stored key", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WindowHarness harness;
+        if (*c.stored_key != '\0') {
+            harness.credentials->key = c.stored_key;
+        }
+        write_home_file(harness, "models.json", R"({"OpenRouter": [{"name": "Recraft V4"}]})");
+        auto window = open_window(harness);
+        QLabel* status = window->settings_panel->create_button->status_label;
+        const QString notice =
+            QStringLiteral("Error in models.json (ignored): OpenRouter entry 1 has no \"id\".");
+        EXPECT_EQ(status->text(), notice);
+        // Start-up goes on (the stored key is read and fills the field) and the notice stays.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->is_stored_key_loaded(); }, 5000));
+        EXPECT_EQ(window->settings_panel->api_key->get_api_key().toStdString(), c.stored_key);
+        EXPECT_EQ(status->text(), notice);
+        EXPECT_EQ(window->settings_panel->create_button->status_dot->property("dot_color"),
+                  QString::fromLatin1(theme::STATUS_DOT_WAITING));
+        // What the user does next has the status line as usual.
+        window->prompt_input->set_prompts_text(QStringLiteral("A red fox"));
+        EXPECT_NE(status->text(), notice);
+    }
+}
+
+TEST_F(WindowUserModels, GoodOrAbsentFileLeavesTheUsualStartUpStatus) {
+    for (const bool with_file : {true, false}) {
+        SCOPED_TRACE(with_file ? "a good file" : "no file");
+        test::WindowHarness harness;
+        if (with_file) {
+            write_home_file(harness, "models.json",
+                            R"({"OpenRouter": [{"name": "Recraft V4", "id": "recraft/v4"}]})");
+        }
+        auto window = open_window(harness);
+        EXPECT_EQ(window->settings_panel->create_button->status_label->text(),
+                  QStringLiteral("Waiting for API key"));
+    }
 }
 
 }  // namespace
