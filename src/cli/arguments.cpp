@@ -60,6 +60,8 @@ void keep_if_given(const CLI::Option* option, const T& value, std::optional<T>& 
 struct SharedOptions {
     std::string service, model, style, aspect, key_file;
     int variations = 0;
+    double max_cost = 0;
+    const CLI::Option* max_cost_opt = nullptr;
     const CLI::Option* service_opt = nullptr;
     const CLI::Option* model_opt = nullptr;
     const CLI::Option* style_opt = nullptr;
@@ -83,6 +85,11 @@ struct SharedOptions {
         key_file_opt = command->add_option("--api-key-file", key_file, "File holding the API key");
         command->add_flag("--json", g.json, "Print the result as one JSON object");
         command->add_flag("--quiet", g.quiet, "No progress or log lines");
+        max_cost_opt = command
+                           ->add_option("--max-cost", max_cost,
+                                        "Refuse a quote above USD; stop new requests once the "
+                                        "reported cost reaches it")
+                           ->check(CLI::PositiveNumber);
     }
 
     void keep_given(GenerateArguments& g) const {
@@ -92,6 +99,7 @@ struct SharedOptions {
         keep_if_given(aspect_opt, aspect, g.aspect);
         keep_if_given(variations_opt, variations, g.variations);
         keep_if_given(key_file_opt, key_file, g.api_key_file);
+        keep_if_given(max_cost_opt, max_cost, g.max_cost_usd);
     }
 };
 
@@ -140,6 +148,9 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     const auto* project_opt = generate->add_option("--project", project, "Project name");
     const auto* out_opt = generate->add_option("--out", out, "Output folder");
     generate_options.add_run_options(generate, g);
+    generate->add_flag("--dry-run", g.dry_run,
+                       "Print the plan (images, model, endpoint, quote, remaining credit); request "
+                       "nothing");
 
     ResumeArguments r;
     SharedOptions resume_options;
@@ -161,8 +172,11 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
         "models", "List the services, their models with ids, styles, sizes and variations.");
     models->add_flag("--json", parsed.models_json,
                      "Print the models only, as a JSON array of {service, name, id, endpoint, "
-                     "source}");
-    models->footer(std::string("Models of your own: ~/.orvanta/models.json.\n\n") +
+                     "source, available, takes_images, price_per_image_usd}");
+    models->add_flag("--refresh", parsed.models_refresh,
+                     "Fetch the services' model lists first (kept for a day in ~/.orvanta)");
+    models->footer(std::string("Models of your own: ~/.orvanta/models.json.\n"
+                               "A model a fresh list lacks is marked \"(not offered)\".\n\n") +
                    EXIT_CODES_HELP);
 
     CLI::App* key = app.add_subcommand("key", "Manage the API key in the credential store.");

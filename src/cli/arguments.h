@@ -22,6 +22,10 @@ struct GenerateArguments {
     int jobs = 1;
     bool json = false;
     bool quiet = false;
+    // Once the reported costs reach this many US dollars, no new request starts.
+    std::optional<double> max_cost_usd;
+    // `generate --dry-run`: the plan only; no image is requested and no folder made.
+    bool dry_run = false;
 };
 
 // `resume` as given: the pack to finish and the options it shares with `generate` (whose prompt
@@ -39,6 +43,8 @@ struct ParsedArguments {
     ResumeArguments resume;
     // `models --json`: the merged model list as JSON, for scripts.
     bool models_json = false;
+    // `models --refresh`: fetch the services' model lists anew first.
+    bool models_refresh = false;
     // For Command::help: the text to print on standard output.
     std::string help;
     // Set when the command line is unusable: the message for standard error.

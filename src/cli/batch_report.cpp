@@ -14,6 +14,10 @@ int exit_code_for(const BatchEnd& end) {
     if (end.outcome.model_unavailable) {
         return EXIT_MODEL_UNAVAILABLE;
     }
+    if (end.outcome.cost_limit_reached) {
+        // Money ran out by the user's own rule; the pack can be finished later.
+        return EXIT_SOME_FAILED;
+    }
     if (end.outcome.record_not_written && !end.outcome.key_rejected && result.generated > 0) {
         // The images are on disk: not a batch that saved nothing.
         return EXIT_SOME_FAILED;

@@ -12,6 +12,7 @@
 #include "core/pack/pack_finishing.h"
 #include "core/pack/pack_lock.h"
 #include "core/providers/exceptions.h"
+#include "core/settings/settings.h"
 
 namespace orvanta::cli {
 
@@ -62,6 +63,8 @@ int run_batch(const BatchRequest& batch, const BatchRunSettings& settings, CliSt
         };
     }
     options.jobs = settings.jobs;
+    options.max_cost_usd = settings.max_cost_usd;
+    options.price_memory_folder = settings_folder(services.home_dir);
     options.cancellation = services.cancellation;
     options.on_image = [&progress](const ImageEvent& image, int finished, int total) {
         progress.image_done(finished, total, image.saved, failure_line(image));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/cli.h"
@@ -16,6 +17,8 @@ struct BatchRunSettings {
     int jobs = 1;
     bool json = false;
     bool quiet = false;
+    // No new request once the reported costs reach it.
+    std::optional<double> max_cost_usd;
     // What is about to happen, shown first unless quiet.
     std::string opening_line;
     // For a pack being finished: what is about to happen once the batch holds the pack and

@@ -24,6 +24,9 @@ int run_cli(const std::vector<std::string>& args, CliStreams& streams, CliServic
             return EXIT_ALL_SAVED;
         case Command::models:
             load_model_catalogue(services.home_dir, streams.err);
+            if (parsed.models_refresh) {
+                refresh_model_lists(streams, services);
+            }
             if (parsed.models_json) {
                 list_models_json(streams.out);
             } else {

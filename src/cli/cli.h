@@ -15,6 +15,8 @@
 
 #include "core/batch/batch_cancellation.h"
 #include "core/batch/image_generator.h"
+#include "core/net/http_client.h"
+#include "core/offer/live_model_refresh.h"
 #include "core/providers/adapters/dispatch.h"
 #include "core/settings/credential_store.h"
 
@@ -51,6 +53,9 @@ struct CliServices {
     // True while a batch runs (Ctrl+C then stops the batch instead of ending the process).
     std::atomic<bool>* batch_running = nullptr;
     Clock clock = [] { return std::chrono::steady_clock::now(); };
+    // Where a service's model list and key questions go.
+    std::function<ConnectionSettings(const std::string& service)> service_connection =
+        default_service_connection;
 };
 
 int run_cli(const std::vector<std::string>& args, CliStreams& streams, CliServices& services);

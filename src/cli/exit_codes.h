@@ -24,7 +24,8 @@ inline constexpr int EXIT_INTERRUPTED = 130;
 inline constexpr const char* EXIT_CODES_HELP =
     "Exit codes:\n"
     "  0    every image saved\n"
-    "  1    some images failed, or metadata.json could not be written\n"
+    "  1    some images failed, metadata.json could not be written, or the cost limit was\n"
+    "       reached\n"
     "  2    no image saved, key rejected, no key, or service unavailable\n"
     "  64   bad usage (unknown option, service, model, style, size or variations; for resume,\n"
     "       a size, style or variations that contradict the pack)\n"

@@ -6,6 +6,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/choices.h"
+#include "cli/dry_run.h"
 #include "cli/exit_codes.h"
 #include "cli/key_commands.h"
 #include "core/batch/batch_driver.h"
@@ -73,26 +74,41 @@ int generate(const GenerateArguments& args, CliStreams& streams, CliServices& se
         return EXIT_NO_INPUT;
     }
 
-    std::optional<std::string> api_key = find_api_key(args.api_key_file, streams, services);
-    if (!api_key) {
-        return EXIT_NOTHING_SAVED;
-    }
-
     BatchRequest batch;
     batch.prompts = std::move(std::get<std::vector<std::string>>(read));
     batch.output_folder = choices.output_folder;
     batch.project_name = choices.project;
     batch.provider = choices.service;
     batch.model = choices.model;
-    batch.api_key = std::move(*api_key);
     batch.aspect_ratio = choices.aspect;
     batch.variations = choices.variations;
     batch.style = choices.style;
+
+    if (args.dry_run) {
+        // A plan needs no key; with one, OpenRouter says what it may still spend.
+        batch.api_key = find_api_key_quietly(args.api_key_file, services).value_or("");
+        return print_plan(batch, args.json, streams, services);
+    }
+    if (args.max_cost_usd) {
+        const int images = static_cast<int>(batch.prompts.size()) * batch.variations;
+        if (const auto refusal =
+                quote_above_limit(quote_for(batch, images, services), *args.max_cost_usd)) {
+            streams.err << *refusal << '\n';
+            return EXIT_USAGE;
+        }
+    }
+
+    std::optional<std::string> api_key = find_api_key(args.api_key_file, streams, services);
+    if (!api_key) {
+        return EXIT_NOTHING_SAVED;
+    }
+    batch.api_key = std::move(*api_key);
 
     BatchRunSettings settings;
     settings.jobs = choices.jobs;
     settings.json = args.json;
     settings.quiet = args.quiet;
+    settings.max_cost_usd = args.max_cost_usd;
     settings.opening_line = std::to_string(batch.prompts.size() * batch.variations) +
                             " images from " + std::to_string(batch.prompts.size()) +
                             " prompts with " + batch.provider + " " + batch.model + ", " +

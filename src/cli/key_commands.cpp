@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 
 #include "cli/exit_codes.h"
@@ -121,6 +122,14 @@ std::optional<std::string> find_api_key(const std::optional<std::string>& key_fi
     }
     streams.err << NO_KEY_MESSAGE << '\n';
     return std::nullopt;
+}
+
+std::optional<std::string> find_api_key_quietly(const std::optional<std::string>& key_file,
+                                                CliServices& services) {
+    std::istringstream no_input;
+    std::ostringstream discarded;
+    CliStreams quiet{no_input, discarded, discarded, false};
+    return find_api_key(key_file, quiet, services);
 }
 
 }  // namespace orvanta::cli

@@ -21,4 +21,8 @@ int key_status(CliStreams& streams, CliServices& services);
 std::optional<std::string> find_api_key(const std::optional<std::string>& key_file,
                                         CliStreams& streams, CliServices& services);
 
+// The same lookup without a word on standard error: for questions that work without a key.
+std::optional<std::string> find_api_key_quietly(const std::optional<std::string>& key_file,
+                                                CliServices& services);
+
 }  // namespace orvanta::cli

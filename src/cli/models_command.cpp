@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/key_commands.h"
 #include "core/catalogue/ai_providers.h"
 #include "core/catalogue/image_options.h"
 #include "core/catalogue/style_enhancer.h"
 #include "core/catalogue/user_models.h"
-#include "core/providers/adapters/openai.h"
-#include "core/providers/adapters/openrouter.h"
+#include "core/offer/live_model_refresh.h"
+#include "core/providers/service_lists.h"
+#include "core/settings/kept_model_lists.h"
 #include "core/settings/settings.h"
 #include "core/text/json_text.h"
 
@@ -16,55 +18,72 @@ namespace orvanta::cli {
 
 namespace {
 
-// One model as its service's adapter sends it.
-struct ModelRow {
-    std::string service;
-    std::string name;
-    std::string id;
-    ModelEndpoint endpoint = ModelEndpoint::images;
-    // The identifier comes from the user's file (a new name or a redefined built-in one).
-    bool user = false;
-};
+Json optional_json(const std::optional<bool>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
-std::vector<ModelRow> model_rows() {
-    std::vector<ModelRow> rows;
-    for (const auto& service : PROVIDER_OPTIONS) {
-        for (const auto& name : get_models_for_provider(service)) {
-            ModelRow row{service,
-                         name,
-                         {},
-                         ModelEndpoint::images,
-                         find_user_model(service, name).has_value()};
-            if (service == providers::openrouter::SERVICE_NAME) {
-                auto resolved = providers::openrouter::resolve(name);
-                row.id = std::move(resolved.id);
-                row.endpoint = resolved.endpoint;
-            } else {
-                row.id = providers::openai::resolve_model(name);
-            }
-            rows.push_back(std::move(row));
-        }
+Json optional_json(const std::optional<double>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+// The user's price, else the one the service lists.
+std::optional<double> known_price(const CatalogueModel& model) {
+    return model.user_price_per_image_usd ? model.user_price_per_image_usd
+                                          : model.listed_price_per_image_usd;
+}
+
+std::string marks(const CatalogueModel& model) {
+    std::string text;
+    if (model.source != ModelSource::builtin) {
+        text += std::string("  (") + model_source_name(model.source) + ")";
     }
-    return rows;
+    if (model.available == false) {
+        text += "  (not offered)";
+    }
+    return text;
 }
 
 }  // namespace
 
 void load_model_catalogue(const std::filesystem::path& home_dir, std::ostream& err) {
-    if (const auto ignored = load_user_models(settings_folder(home_dir))) {
+    const std::filesystem::path folder = settings_folder(home_dir);
+    if (const auto ignored = load_user_models(folder)) {
         err << *ignored << '\n';
+    }
+    for (const std::string& line : load_kept_lists(folder)) {
+        err << line << '\n';
+    }
+}
+
+void refresh_model_lists(CliStreams& streams, CliServices& services) {
+    const std::string key = find_api_key_quietly(std::nullopt, services).value_or("");
+    for (const std::string& service : PROVIDER_OPTIONS) {
+        const std::string service_key = key_for_service(key, service);
+        if (service == "OpenAI" && service_key.empty()) {
+            streams.err << service << ": no OpenAI API key, so its list was not asked for.\n";
+            continue;
+        }
+        try {
+            const RefreshedList refreshed =
+                refresh_live_models(settings_folder(services.home_dir), service, service_key,
+                                    services.service_connection(service));
+            streams.err << service << ": " << refreshed.image_models << " image models listed.\n";
+            if (!refreshed.not_kept.empty()) {
+                streams.err << service << ": the list could not be kept: " << refreshed.not_kept
+                            << '\n';
+            }
+        } catch (const ServiceListError& error) {
+            streams.err << service << ": " << error.what() << '\n';
+        }
     }
 }
 
 void list_models(std::ostream& out) {
-    const std::vector<ModelRow> rows = model_rows();
     out << "Services and models (display name, then the id sent):\n";
     for (const auto& service : PROVIDER_OPTIONS) {
         out << "  " << service << (service == DEFAULT_PROVIDER ? " (default)" : "") << '\n';
-        for (const auto& row : rows) {
-            if (row.service == service) {
-                out << "    " << row.name << "  " << row.id << (row.user ? "  (user)" : "") << '\n';
-            }
+        for (const CatalogueModel& model : catalogue_models(service)) {
+            out << "    " << model.name << "  " << model.id << marks(model) << '\n';
         }
     }
     out << "Styles:\n";
@@ -83,12 +102,17 @@ void list_models(std::ostream& out) {
 
 void list_models_json(std::ostream& out) {
     Json list = Json::array();
-    for (const auto& row : model_rows()) {
-        list.push_back(Json{{"service", row.service},
-                            {"name", row.name},
-                            {"id", row.id},
-                            {"endpoint", std::string(endpoint_name(row.endpoint))},
-                            {"source", row.user ? "user" : "built-in"}});
+    for (const auto& service : PROVIDER_OPTIONS) {
+        for (const CatalogueModel& model : catalogue_models(service)) {
+            list.push_back(Json{{"service", service},
+                                {"name", model.name},
+                                {"id", model.id},
+                                {"endpoint", std::string(endpoint_name(model.endpoint))},
+                                {"source", model_source_name(model.source)},
+                                {"available", optional_json(model.available)},
+                                {"takes_images", optional_json(model.takes_images)},
+                                {"price_per_image_usd", optional_json(known_price(model))}});
+        }
     }
     out << dumps_json(list, 2) << '\n';
 }

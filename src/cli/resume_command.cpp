@@ -10,6 +10,7 @@
 #include "cli/batch_report.h"
 #include "cli/batch_run.h"
 #include "cli/choices.h"
+#include "cli/dry_run.h"
 #include "cli/exit_codes.h"
 #include "cli/key_commands.h"
 #include "core/batch/batch_driver.h"
@@ -148,8 +149,20 @@ int resume(const ResumeArguments& args, CliStreams& streams, CliServices& servic
     // saving images into it right now.
     batch.finish = PackToFinish{pack.folder, pack.project, pack.created};
 
+    if (args.options.max_cost_usd) {
+        // What it misses now; the run counts again once it holds the pack.
+        const auto missing = missing_positions(pack.folder, prompt_count, chosen.variations);
+        if (const auto refusal =
+                quote_above_limit(quote_for(batch, static_cast<int>(missing.size()), services),
+                                  *args.options.max_cost_usd)) {
+            streams.err << *refusal << '\n';
+            return EXIT_USAGE;
+        }
+    }
+
     BatchRunSettings run;
     run.jobs = choices.jobs;
+    run.max_cost_usd = args.options.max_cost_usd;
     run.json = args.options.json;
     run.quiet = args.options.quiet;
     run.finishing_line = [all = prompt_count * chosen.variations, service = batch.provider,

@@ -80,6 +80,8 @@ TEST_F(CliModels, ModelsMarksTheUserEntriesAndKeepsTheBuiltInRows) {
         "    Recraft V3  recraft-ai/recraft-v3\n"
         "    GPT Image  openai/gpt-5-image\n"
         "    SDXL  google/gemini-2.5-flash-image\n"
+        "    Gemini 3 Pro Image  google/gemini-3-pro-image-preview\n"
+        "    Recraft V4.1  recraft/recraft-v4.1\n"
         "    Recraft V4  recraft/recraft-v4  (user)\n"
         "    Banana  google/nano-banana  (user)\n"
         "  OpenAI\n"
@@ -103,26 +105,33 @@ TEST_F(CliModels, ModelsJsonListsTheMergedCatalogueForScripts) {
     EXPECT_EQ(result.err, "");
     const auto row = [](const char* service, const char* name, const char* id, const char* endpoint,
                         const char* source) {
+        // No list was fetched: nothing is known of the models' offer.
         return Json{{"service", service},
                     {"name", name},
                     {"id", id},
                     {"endpoint", endpoint},
-                    {"source", source}};
+                    {"source", source},
+                    {"available", nullptr},
+                    {"takes_images", nullptr},
+                    {"price_per_image_usd", nullptr}};
     };
     const Json expected = Json::array({
         row("OpenRouter", "FLUX Dev", "black-forest-labs/flux.3", "chat", "user"),
-        row("OpenRouter", "FLUX Schnell", "black-forest-labs/flux.2-flex", "chat", "built-in"),
-        row("OpenRouter", "Recraft V3", "recraft-ai/recraft-v3", "images", "built-in"),
-        row("OpenRouter", "GPT Image", "openai/gpt-5-image", "images", "built-in"),
-        row("OpenRouter", "SDXL", "google/gemini-2.5-flash-image", "images", "built-in"),
+        row("OpenRouter", "FLUX Schnell", "black-forest-labs/flux.2-flex", "chat", "builtin"),
+        row("OpenRouter", "Recraft V3", "recraft-ai/recraft-v3", "images", "builtin"),
+        row("OpenRouter", "GPT Image", "openai/gpt-5-image", "images", "builtin"),
+        row("OpenRouter", "SDXL", "google/gemini-2.5-flash-image", "images", "builtin"),
+        row("OpenRouter", "Gemini 3 Pro Image", "google/gemini-3-pro-image-preview", "images",
+            "builtin"),
+        row("OpenRouter", "Recraft V4.1", "recraft/recraft-v4.1", "images", "builtin"),
         row("OpenRouter", "Recraft V4", "recraft/recraft-v4", "images", "user"),
         row("OpenRouter", "Banana", "google/nano-banana", "chat", "user"),
-        row("OpenAI", "GPT Image 2.6 Flare", "gpt-image-2.6-flare", "images", "built-in"),
-        row("OpenAI", "GPT Image 2.6 Sunburst", "gpt-image-2.6-sunburst", "images", "built-in"),
-        row("OpenAI", "GPT Image 2.5 Flare", "gpt-image-2.5-flare", "images", "built-in"),
-        row("OpenAI", "GPT Image 2.5 Sunburst", "gpt-image-2.5-sunburst", "images", "built-in"),
-        row("OpenAI", "GPT Image 2", "gpt-image-2", "images", "built-in"),
-        row("OpenAI", "GPT-Image-1", "gpt-image-1", "images", "built-in"),
+        row("OpenAI", "GPT Image 2.6 Flare", "gpt-image-2.6-flare", "images", "builtin"),
+        row("OpenAI", "GPT Image 2.6 Sunburst", "gpt-image-2.6-sunburst", "images", "builtin"),
+        row("OpenAI", "GPT Image 2.5 Flare", "gpt-image-2.5-flare", "images", "builtin"),
+        row("OpenAI", "GPT Image 2.5 Sunburst", "gpt-image-2.5-sunburst", "images", "builtin"),
+        row("OpenAI", "GPT Image 2", "gpt-image-2", "images", "builtin"),
+        row("OpenAI", "GPT-Image-1", "gpt-image-1", "images", "builtin"),
         row("OpenAI", "GPT Image 1.5", "gpt-image-1.5", "images", "user"),
     });
     // Member order counts too: the rows read the same to a person and to a script.
@@ -142,7 +151,9 @@ TEST_F(CliModels, IgnoredFileIsNamedOnStandardErrorAndTheBuiltInModelsAreListed)
         EXPECT_EQ(result.err, "[Models] " + models_file().string() +
                                   " ignored: OpenRouter entry 1 has no \"id\".\n");
         EXPECT_EQ(result.out, built_in.out);
-        EXPECT_EQ(built_in.out.find("Recraft V4"), std::string::npos);
+        // The built-in "Recraft V4.1" is another name.
+        EXPECT_EQ(built_in.out.find("Recraft V4 "), std::string::npos);
+        EXPECT_EQ(built_in.out.find("\"Recraft V4\""), std::string::npos);
         fs::remove(models_file());
     }
 }

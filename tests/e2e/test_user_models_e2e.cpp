@@ -42,8 +42,8 @@ using test::ScriptedAnswer;
 
 constexpr int BATCH_WAIT_MS = 30000;
 
-const QStringList BUILT_IN_OPENROUTER{"FLUX Dev", "FLUX Schnell", "Recraft V3", "GPT Image",
-                                      "SDXL"};
+const QStringList BUILT_IN_OPENROUTER{"FLUX Dev", "FLUX Schnell",       "Recraft V3",  "GPT Image",
+                                      "SDXL",     "Gemini 3 Pro Image", "Recraft V4.1"};
 
 QStringList entries_of(const QComboBox* dropdown) {
     QStringList entries;

@@ -106,16 +106,16 @@ expect_bash "" "generate|key|models|resume"
 expect_bash "key s" "set|status"
 expect_bash "generate --s" "--service|--style"
 expect_bash_options "generate --" \
-  "--service --model --style --aspect --variations --project --out --jobs --api-key-file --json --quiet" \
+  "--service --model --style --aspect --variations --project --out --jobs --api-key-file --json --quiet --max-cost --dry-run" \
   "--api-key --key"
 expect_bash_options "resume --" \
-  "--service --model --style --aspect --variations --jobs --api-key-file --json --quiet" \
-  "--project --out"
-expect_bash "models --" "--help|--help-all|--json"
+  "--service --model --style --aspect --variations --jobs --api-key-file --json --quiet --max-cost" \
+  "--project --out --dry-run"
+expect_bash "models --" "--help|--help-all|--json|--refresh"
 expect_bash "generate --service " "OpenAI|OpenRouter"
 expect_bash "generate --service=OpenA" "OpenAI"
 # Without --service: the default service's models, the user's own included.
-expect_bash "generate --model " 'FLUX\ Dev|FLUX\ Schnell|GPT\ Image|Recraft\ V3|Recraft\ V4|SDXL'
+expect_bash "generate --model " 'FLUX\ Dev|FLUX\ Schnell|GPT\ Image|Gemini\ 3\ Pro\ Image|Recraft\ V3|Recraft\ V4|Recraft\ V4.1|SDXL'
 expect_bash "generate --service OpenAI --model " \
   'GPT-Image-1|GPT\ Image\ 1.5|GPT\ Image\ 2|GPT\ Image\ 2.5\ Flare|GPT\ Image\ 2.5\ Sunburst|GPT\ Image\ 2.6\ Flare|GPT\ Image\ 2.6\ Sunburst|Say\ \"Cheese\"'
 expect_bash "resume --model Recraft\\ V4 --service=OpenAI --model GPT\\ I" \
@@ -140,7 +140,7 @@ expect_bash "resume --api-key-file " "Pack_1|prompts.txt"
 save_service OpenAI
 expect_bash "resume --model " 'GPT-Image-1|GPT\ Image\ 1.5|GPT\ Image\ 2|GPT\ Image\ 2.5\ Flare|GPT\ Image\ 2.5\ Sunburst|GPT\ Image\ 2.6\ Flare|GPT\ Image\ 2.6\ Sunburst|Say\ \"Cheese\"'
 save_service Elsewhere
-expect_bash "resume --model G" 'GPT\ Image'
+expect_bash "resume --model G" 'GPT\ Image|Gemini\ 3\ Pro\ Image'
 save_service ""
 
 # ---- zsh --------------------------------------------------------------------------------
@@ -173,7 +173,7 @@ expect_zsh "key " "clear|set|status"
 expect_zsh "generate --s" "--service|--style"
 expect_zsh "generate --service " "OpenAI|OpenRouter"
 expect_zsh "generate --model " \
-  'FLUX\ Dev|FLUX\ Schnell|GPT\ Image|Recraft\ V3|Recraft\ V4|SDXL'
+  'FLUX\ Dev|FLUX\ Schnell|GPT\ Image|Gemini\ 3\ Pro\ Image|Recraft\ V3|Recraft\ V4|Recraft\ V4.1|SDXL'
 expect_zsh "resume --service=OpenAI --model " 'GPT-Image-1|GPT\ Image\ 1.5|GPT\ Image\ 2|GPT\ Image\ 2.5\ Flare|GPT\ Image\ 2.5\ Sunburst|GPT\ Image\ 2.6\ Flare|GPT\ Image\ 2.6\ Sunburst|Say\ \"Cheese\"'
 expect_zsh "generate --jobs 4 --aspect " "16:9|1:1|9:16"
 expect_zsh "generate " "Pack_1|prompts.txt"

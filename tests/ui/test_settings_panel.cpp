@@ -57,7 +57,8 @@ QStringList entries_of(QComboBox* box) {
     return out;
 }
 
-const QStringList OPENROUTER_MODELS{"FLUX Dev", "FLUX Schnell", "Recraft V3", "GPT Image", "SDXL"};
+const QStringList OPENROUTER_MODELS{"FLUX Dev", "FLUX Schnell",       "Recraft V3",  "GPT Image",
+                                    "SDXL",     "Gemini 3 Pro Image", "Recraft V4.1"};
 
 // Geometry of a widget in the panel's coordinates.
 QRect in_panel(QWidget* w, QWidget* panel) {
@@ -182,7 +183,7 @@ void SettingsPanelTest::every_callback_reaches_its_parameter_data() {
     QTest::newRow("model") << PanelAction([](SettingsPanel* p, ScriptedDialogs*) {
         p->ai_model->dropdown->setFocus(Qt::TabFocusReason);
         QTest::keyClick(p->ai_model->dropdown, Qt::Key_End);
-    }) << QStringList{"on_ai_model_change=SDXL"};
+    }) << QStringList{"on_ai_model_change=Recraft V4.1"};
     QTest::newRow("style") << PanelAction([](SettingsPanel* p, ScriptedDialogs*) {
         p->style->dropdown->setFocus(Qt::TabFocusReason);
         QTest::keyClick(p->style->dropdown, Qt::Key_Down);

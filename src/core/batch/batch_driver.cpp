@@ -14,11 +14,14 @@
 
 #include "core/batch/batch_ending.h"
 #include "core/batch/batch_steps.h"
+#include "core/catalogue/ai_providers.h"
+#include "core/offer/price_memory.h"
 #include "core/pack/file_naming.h"
 #include "core/pack/pack_finishing.h"
 #include "core/pack/pack_lock.h"
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
+#include "core/providers/reported_cost.h"
 #include "core/text/text_encoding.h"
 
 namespace orvanta {
@@ -39,7 +42,8 @@ struct BatchState {
           cancellation(options.cancellation),
           forward_status(options.on_status),
           on_image(options.on_image),
-          on_key_rejected(options.on_key_rejected) {}
+          on_key_rejected(options.on_key_rejected),
+          max_cost_usd(options.max_cost_usd) {}
 
     const ProviderRegistry& registry;
     const PauseFunction pause;
@@ -48,6 +52,7 @@ struct BatchState {
     const StatusCallback forward_status;
     const std::function<void(const ImageEvent&, int, int)> on_image;
     const std::function<void(const std::string&, int)> on_key_rejected;
+    const std::optional<double> max_cost_usd;
 
     fs::path pack_folder;
     int prompt_count = 0;
@@ -126,7 +131,16 @@ struct BatchState {
     }
 
     bool stopping() const {
-        return key_rejected || fatal || (cancellation != nullptr && cancellation->stop_requested());
+        return key_rejected || fatal || cost_limit_reached() ||
+               (cancellation != nullptr && cancellation->stop_requested());
+    }
+
+    bool cost_limit_reached() const {
+        if (!max_cost_usd) {
+            return false;
+        }
+        const std::optional<double> spent = cost.total();
+        return spent && *spent >= *max_cost_usd;
     }
 };
 
@@ -359,6 +373,18 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
         outcome.not_requested = state->total_images - state->next_image;
         outcome.stopped = state->cancellation != nullptr && state->cancellation->stop_requested() &&
                           outcome.not_requested > 0;
+        outcome.cost_limit_reached = !outcome.key_rejected && !state->fatal &&
+                                     outcome.not_requested > 0 && state->cost_limit_reached();
+        if (outcome.cost_limit_reached && !outcome.stopped) {
+            outcome.error = "Cost limit reached: " + format_cost(*counts.cost_usd) + " of " +
+                            format_cost(*options.max_cost_usd);
+        }
+    }
+    if (!options.price_memory_folder.empty() && counts.cost_usd && counts.generated > 0) {
+        if (const auto model = find_catalogue_model(batch.provider, batch.model)) {
+            remember_run_cost(options.price_memory_folder, batch.provider, model->id,
+                              counts.generated, *counts.cost_usd);
+        }
     }
     for (auto& thread : threads) {
         if (outcome.abandoned) {

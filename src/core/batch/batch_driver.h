@@ -82,6 +82,12 @@ struct BatchOptions {
     // Null: std::thread.
     ThreadStarter start_thread;
     EarlyEnd early_end = EarlyEnd::Report;
+    // Once the costs the service reported reach this many US dollars, no new request starts;
+    // those under way finish and the batch ends as a stopped one would, with `error` saying so.
+    std::optional<double> max_cost_usd;
+    // The settings folder whose price memory learns what this batch cost per saved image;
+    // empty: nothing is remembered.
+    std::filesystem::path price_memory_folder;
 };
 
 struct BatchOutcome {
@@ -99,6 +105,9 @@ struct BatchOutcome {
     int not_requested = 0;
     // A pack being finished missed no image once the batch held it: nothing was requested.
     bool nothing_missing = false;
+    // The reported costs reached max_cost_usd before every image was requested; `error` is
+    // "Cost limit reached: $X of $Y".
+    bool cost_limit_reached = false;
     // The images are saved, but metadata.json could not be written; `error` says why.
     bool record_not_written = false;
     // Why the batch ended before its last image, when something other than the user did it:

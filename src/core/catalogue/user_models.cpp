@@ -1,6 +1,7 @@
 #include "core/catalogue/user_models.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <system_error>
 
@@ -102,6 +103,15 @@ std::variant<UserModel, std::string> parse_entry(const Json& entry, const std::s
         if (!model.endpoint) {
             return where + ": \"endpoint\" must be \"images\" or \"chat\".";
         }
+    }
+
+    const auto price = entry.find("price_per_image_usd");
+    if (price != entry.end() && !price->is_null()) {
+        if (!price->is_number() || !std::isfinite(price->get<double>()) ||
+            price->get<double>() < 0) {
+            return where + ": \"price_per_image_usd\" must be a number of dollars, 0 or more.";
+        }
+        model.price_per_image_usd = price->get<double>();
     }
     return model;
 }

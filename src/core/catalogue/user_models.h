@@ -30,14 +30,17 @@ struct UserModel {
     std::string id;
     // OpenRouter only; unset: the rule the built-in models follow (by identifier).
     std::optional<ModelEndpoint> endpoint;
+    // What one image of this model costs in US dollars, as the user knows it; first in line
+    // for the price quote.
+    std::optional<double> price_per_image_usd;
 };
 
 // Service name -> its entries, in file order.
 using UserModels = std::map<std::string, std::vector<UserModel>>;
 
 // The models of a file's text, or its first fault as a sentence ("OpenRouter entry 2 has no
-// \"id\"."). Members of an entry other than name, id and endpoint are ignored, so a file
-// written for a later version still loads.
+// \"id\"."). Members of an entry other than name, id, endpoint and price_per_image_usd are
+// ignored, so a file written for a later version still loads.
 std::variant<UserModels, std::string> parse_user_models(std::string_view text);
 
 // `models.json` in the settings folder (`~/.orvanta/`).

@@ -380,4 +380,8 @@ HttpResponse HttpClient::get(const std::string& url) const {
     return perform(url, nullptr, {}, settings_);
 }
 
+HttpResponse HttpClient::get(const std::string& url, const HttpHeaders& headers) const {
+    return perform(url, nullptr, headers, settings_);
+}
+
 }  // namespace orvanta

@@ -114,6 +114,8 @@ class HttpClient {
     // GETs an address without added headers. Throws a TransportError subtype; an address that
     // is not http or https is refused as a TransportError before any connection is made.
     HttpResponse get(const std::string& url) const;
+    // The same with exactly the given headers (checked as for post_json).
+    HttpResponse get(const std::string& url, const HttpHeaders& headers) const;
 
   private:
     ConnectionSettings settings_;

@@ -109,7 +109,7 @@ std::string resolve_aspect_ratio(std::string_view aspect_ratio) {
 }
 
 bool uses_chat_completions_for_aspect_ratio(std::string_view model) {
-    return model.starts_with(FLUX_MODEL_PREFIX);
+    return model_id_uses_chat(model);
 }
 
 void log_openrouter_response(const HttpResponse& response, std::string_view endpoint) {

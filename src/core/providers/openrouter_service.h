@@ -24,9 +24,10 @@ inline constexpr std::string_view CHAT_PATH = "/api/v1/chat/completions";
 inline constexpr std::string_view OPENROUTER_IMAGES_URL = "https://openrouter.ai/api/v1/images";
 inline constexpr std::string_view OPENROUTER_CHAT_URL =
     "https://openrouter.ai/api/v1/chat/completions";
-inline constexpr std::string_view DEFAULT_MODEL = "google/gemini-2.5-flash-image";
+// Sent for a display name the catalogue does not know.
+inline constexpr std::string_view DEFAULT_MODEL = "google/gemini-3-pro-image-preview";
 inline constexpr std::string_view DEFAULT_IMAGE_SIZE = "1K";
-inline constexpr std::string_view FLUX_MODEL_PREFIX = "black-forest-labs/";
+inline constexpr std::string_view FLUX_MODEL_PREFIX = CHAT_MODEL_ID_PREFIX;
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 3> ASPECT_RATIO_MAP = {
     {{"9:16", "9:16"}, {"16:9", "16:9"}, {"1:1", "1:1"}}};
 inline constexpr std::chrono::seconds REQUEST_TIME_LIMIT{180};

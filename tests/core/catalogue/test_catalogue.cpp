@@ -31,8 +31,9 @@ const std::vector<std::string> OPENAI_MODELS{"GPT Image 2.6 Flare", "GPT Image 2
                                              "GPT Image 2",         "GPT-Image-1"};
 
 TEST(Catalogue, ModelsPerServiceWithFallbackToTheDefault) {
-    const std::vector<std::string> openrouter{"FLUX Dev", "FLUX Schnell", "Recraft V3", "GPT Image",
-                                              "SDXL"};
+    const std::vector<std::string> openrouter{"FLUX Dev",    "FLUX Schnell", "Recraft V3",
+                                              "GPT Image",   "SDXL",         "Gemini 3 Pro Image",
+                                              "Recraft V4.1"};
     EXPECT_EQ(PROVIDER_OPTIONS, (std::vector<std::string>{"OpenRouter", "OpenAI"}));
     EXPECT_EQ(get_models_for_provider("OpenRouter"), openrouter);
     EXPECT_EQ(get_models_for_provider("OpenAI"), OPENAI_MODELS);
@@ -125,6 +126,8 @@ const std::vector<std::string> BUILT_IN_OPENROUTER{
     "Recraft V3 -> recraft-ai/recraft-v3 (images)",
     "GPT Image -> openai/gpt-5-image (images)",
     "SDXL -> google/gemini-2.5-flash-image (images)",
+    "Gemini 3 Pro Image -> google/gemini-3-pro-image-preview (images)",
+    "Recraft V4.1 -> recraft/recraft-v4.1 (images)",
 };
 const std::vector<std::string> BUILT_IN_OPENAI{"GPT Image 2.6 Flare -> gpt-image-2.6-flare",
                                                "GPT Image 2.6 Sunburst -> gpt-image-2.6-sunburst",
@@ -193,7 +196,9 @@ TEST_F(UserModelsFileTest, ValidFilesAddTheirModelsAfterTheBuiltInOnes) {
          {"FLUX Dev -> acme/flux-like (chat)",
           "FLUX Schnell -> black-forest-labs/flux.3-fast (chat)",
           "Recraft V3 -> black-forest-labs/odd (images)",
-          "GPT Image -> openai/gpt-6-image (images)", "SDXL -> stability/sdxl (images)"},
+          "GPT Image -> openai/gpt-6-image (images)", "SDXL -> stability/sdxl (images)",
+          "Gemini 3 Pro Image -> google/gemini-3-pro-image-preview (images)",
+          "Recraft V4.1 -> recraft/recraft-v4.1 (images)"},
          {"GPT Image 2.6 Flare -> gpt-image-2.6-flare",
           "GPT Image 2.6 Sunburst -> gpt-image-2.6-sunburst",
           "GPT Image 2.5 Flare -> gpt-image-2.5-flare",
@@ -322,7 +327,7 @@ TEST_F(UserModelsFileTest, MissingFileIsSilentAndOtherKindsOfFileAreIgnored) {
 
 TEST(UserModels, InstalledModelsAreReplacedWholeAndCopiesStayTheCallers) {
     test::InstalledUserModels first(
-        UserModels{{"OpenAI", {UserModel{"Mine", "gpt-mine", std::nullopt}}}});
+        UserModels{{"OpenAI", {UserModel{"Mine", "gpt-mine", std::nullopt, std::nullopt}}}});
     auto copy = get_models_for_provider("OpenAI");
     std::vector<std::string> with_mine = OPENAI_MODELS;
     with_mine.push_back("Mine");
@@ -334,13 +339,14 @@ TEST(UserModels, InstalledModelsAreReplacedWholeAndCopiesStayTheCallers) {
     EXPECT_EQ(find_user_model("OpenRouter", "Mine"), std::nullopt);
     EXPECT_EQ(find_user_model("OpenAI", "mine"), std::nullopt);
 
-    install_user_models({{"OpenRouter", {UserModel{"Other", "x/other", ModelEndpoint::chat}}}});
+    install_user_models(
+        {{"OpenRouter", {UserModel{"Other", "x/other", ModelEndpoint::chat, std::nullopt}}}});
     EXPECT_EQ(get_models_for_provider("OpenAI"), OPENAI_MODELS);
     EXPECT_EQ(get_models_for_provider("OpenRouter").back(), "Other");
 
     install_user_models({});
     EXPECT_EQ(sent_as("OpenRouter"), BUILT_IN_OPENROUTER);
-    EXPECT_EQ(PROVIDER_MODELS.at("OpenRouter").size(), 5u);
+    EXPECT_EQ(PROVIDER_MODELS.at("OpenRouter").size(), 7u);
 }
 
 // A saved user model is kept while the file lists it and falls back to the service's first
@@ -353,8 +359,8 @@ TEST(UserModels, SavedUserModelLoadsOnlyWhileListed) {
     settings.save_ai_model("Recraft V4");
 
     {
-        test::InstalledUserModels listed(
-            UserModels{{"OpenRouter", {UserModel{"Recraft V4", "recraft/recraft-v4", {}}}}});
+        test::InstalledUserModels listed(UserModels{
+            {"OpenRouter", {UserModel{"Recraft V4", "recraft/recraft-v4", {}, std::nullopt}}}});
         EXPECT_EQ(settings.load_ai_model("OpenRouter"), "Recraft V4");
         EXPECT_EQ(settings.load_ai_model("OpenAI"), "GPT Image 2.6 Flare");
     }
@@ -365,11 +371,12 @@ TEST(UserModels, SavedUserModelLoadsOnlyWhileListed) {
 TEST(UserModels, AdaptersSendTheUserIdentifierToItsEndpoint) {
     test::InstalledUserModels installed(UserModels{
         {"OpenRouter",
-         {UserModel{"Recraft V4", "recraft/recraft-v4", ModelEndpoint::images},
-          UserModel{"Kontext", "black-forest-labs/flux.1-kontext", std::nullopt},
-          UserModel{"Banana", "google/nano-banana", ModelEndpoint::chat},
-          UserModel{"FLUX Dev", "black-forest-labs/flux.2-max", ModelEndpoint::images}}},
-        {"OpenAI", {UserModel{"GPT Image 1.5", "gpt-image-1.5", std::nullopt}}},
+         {UserModel{"Recraft V4", "recraft/recraft-v4", ModelEndpoint::images, std::nullopt},
+          UserModel{"Kontext", "black-forest-labs/flux.1-kontext", std::nullopt, std::nullopt},
+          UserModel{"Banana", "google/nano-banana", ModelEndpoint::chat, std::nullopt},
+          UserModel{"FLUX Dev", "black-forest-labs/flux.2-max", ModelEndpoint::images,
+                    std::nullopt}}},
+        {"OpenAI", {UserModel{"GPT Image 1.5", "gpt-image-1.5", std::nullopt, std::nullopt}}},
     });
     const std::string png = test::fake_png(200);
     const std::string b64 = test::base64_encode(png);

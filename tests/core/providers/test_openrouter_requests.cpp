@@ -73,10 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ModelCase{"Recraft V3", "recraft-ai/recraft-v3", false},
                     ModelCase{"GPT Image", "openai/gpt-5-image", false},
                     ModelCase{"SDXL", "google/gemini-2.5-flash-image", false},
-                    // Unknown names, including the other service's and a case variant.
-                    ModelCase{"GPT-Image-1", "google/gemini-2.5-flash-image", false},
-                    ModelCase{"flux dev", "google/gemini-2.5-flash-image", false},
-                    ModelCase{"", "google/gemini-2.5-flash-image", false}));
+                    ModelCase{"Gemini 3 Pro Image", "google/gemini-3-pro-image-preview", false},
+                    // Unknown names, including the other service's and a case variant: the
+                    // default, a model the service serves today.
+                    ModelCase{"GPT-Image-1", "google/gemini-3-pro-image-preview", false},
+                    ModelCase{"flux dev", "google/gemini-3-pro-image-preview", false},
+                    ModelCase{"", "google/gemini-3-pro-image-preview", false}));
 
 TEST(OpenRouterRequest, ChatBodyAndHeadersAreExactlyThese) {
     StandInServer server;

@@ -5,23 +5,14 @@
 
 namespace orvanta::providers::openai {
 
-const std::map<std::string, std::string, std::less<>> OPENAI_MODELS = {
-    {"GPT Image 2.6 Flare", "gpt-image-2.6-flare"},
-    {"GPT Image 2.6 Sunburst", "gpt-image-2.6-sunburst"},
-    {"GPT Image 2.5 Flare", "gpt-image-2.5-flare"},
-    {"GPT Image 2.5 Sunburst", "gpt-image-2.5-sunburst"},
-    {"GPT Image 2", "gpt-image-2"},
-    // Shut down by the service; kept so that a saved choice still says what it asks for.
-    {"GPT-Image-1", "gpt-image-1"},
-};
+const std::map<std::string, std::string, std::less<>>& OPENAI_MODELS =
+    builtin_model_ids(SERVICE_NAME);
 
 std::string resolve_model(const std::string& display_name) {
-    if (auto user = find_user_model(SERVICE_NAME, display_name)) {
-        return std::move(user->id);
+    if (auto model = find_catalogue_model(SERVICE_NAME, display_name)) {
+        return std::move(model->id);
     }
-    const auto found = OPENAI_MODELS.find(display_name);
-    return found != OPENAI_MODELS.end() ? found->second
-                                        : std::string(openai_service::DEFAULT_MODEL);
+    return std::string(openai_service::DEFAULT_MODEL);
 }
 
 void generate_image(const std::string& prompt, const std::filesystem::path& output_path,

@@ -15,7 +15,7 @@ namespace orvanta::providers::openai {
 inline constexpr bool IMPLEMENTED = true;
 
 // Catalogue display name -> model identifier sent.
-extern const std::map<std::string, std::string, std::less<>> OPENAI_MODELS;
+extern const std::map<std::string, std::string, std::less<>>& OPENAI_MODELS;
 
 inline constexpr const char* SERVICE_NAME = "OpenAI";
 

@@ -5,32 +5,15 @@
 
 namespace orvanta::providers::openrouter {
 
-const std::map<std::string, std::string, std::less<>> OPENROUTER_MODELS = {
-    {"FLUX Dev", "black-forest-labs/flux.2-pro"},
-    {"FLUX Schnell", "black-forest-labs/flux.2-flex"},
-    {"Recraft V3", "recraft-ai/recraft-v3"},
-    {"GPT Image", "openai/gpt-5-image"},
-    {"SDXL", std::string(openrouter_service::DEFAULT_MODEL)},
-};
+const std::map<std::string, std::string, std::less<>>& OPENROUTER_MODELS =
+    builtin_model_ids(SERVICE_NAME);
 
 ResolvedModel resolve(const std::string& display_name) {
-    ResolvedModel resolved;
-    const std::optional<UserModel> user = find_user_model(SERVICE_NAME, display_name);
-    if (user) {
-        resolved.id = user->id;
-    } else {
-        const auto found = OPENROUTER_MODELS.find(display_name);
-        resolved.id = found != OPENROUTER_MODELS.end() ? found->second
-                                                       : std::string(DEFAULT_OPENROUTER_MODEL);
+    if (auto model = find_catalogue_model(SERVICE_NAME, display_name)) {
+        return {std::move(model->id), model->endpoint};
     }
-    if (user && user->endpoint) {
-        resolved.endpoint = *user->endpoint;
-    } else {
-        resolved.endpoint = uses_chat_completions_for_aspect_ratio(resolved.id)
-                                ? ModelEndpoint::chat
-                                : ModelEndpoint::images;
-    }
-    return resolved;
+    const std::string id(DEFAULT_OPENROUTER_MODEL);
+    return {id, model_id_uses_chat(id) ? ModelEndpoint::chat : ModelEndpoint::images};
 }
 
 std::string resolve_model(const std::string& display_name) {

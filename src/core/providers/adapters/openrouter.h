@@ -18,7 +18,7 @@ inline constexpr bool IMPLEMENTED = true;
 
 // Catalogue display name -> model identifier sent. The labels are only labels: the identifier
 // sent is the one here.
-extern const std::map<std::string, std::string, std::less<>> OPENROUTER_MODELS;
+extern const std::map<std::string, std::string, std::less<>>& OPENROUTER_MODELS;
 inline constexpr std::string_view DEFAULT_OPENROUTER_MODEL = openrouter_service::DEFAULT_MODEL;
 
 inline constexpr const char* SERVICE_NAME = "OpenRouter";
@@ -29,9 +29,10 @@ struct ResolvedModel {
     ModelEndpoint endpoint = ModelEndpoint::images;
 };
 
-// Exact lookup, the user's models first (they may redefine a built-in name); an unknown
-// display name gives DEFAULT_OPENROUTER_MODEL. The endpoint is the user's choice when given,
-// else the rule of the built-in models: FLUX-family identifiers use chat.
+// Exact lookup in the merged catalogue (the user's models may redefine a built-in name, a live
+// list adds models); an unknown display name gives DEFAULT_OPENROUTER_MODEL. The endpoint is
+// the user's choice when given, else the rule of the built-in models: FLUX-family identifiers
+// use chat.
 ResolvedModel resolve(const std::string& display_name);
 std::string resolve_model(const std::string& display_name);
 

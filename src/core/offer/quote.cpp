@@ -1,0 +1,128 @@
+#include "core/offer/quote.h"
+
+#include "core/catalogue/ai_providers.h"
+#include "core/offer/price_memory.h"
+#include "core/providers/openai_service.h"
+#include "core/providers/reported_cost.h"
+
+namespace orvanta {
+
+namespace {
+
+// Published prices of the gpt-image-2.6 models, US dollars per million tokens.
+constexpr double TEXT_INPUT_PER_MILLION = 5.0;
+constexpr double IMAGE_OUTPUT_PER_MILLION = 30.0;
+// The image tokens of one image at the quality the service picks by itself ("auto", which
+// is taken as medium), by size, as published for the earlier image models.
+struct SizeTokens {
+    std::string_view size;
+    int tokens;
+};
+constexpr SizeTokens MEDIUM_QUALITY_TOKENS[] = {
+    {"1024x1024", 1056},
+    {"1024x1536", 1584},
+    {"1536x1024", 1568},
+};
+constexpr std::string_view PRICED_MODEL_PREFIX = "gpt-image-2.6";
+
+}  // namespace
+
+std::optional<double> Quote::total_usd() const {
+    if (!price_per_image_usd) {
+        return std::nullopt;
+    }
+    return *price_per_image_usd * images;
+}
+
+bool Quote::estimate() const {
+    return source == QuoteSource::recent_runs || source == QuoteSource::token_estimate;
+}
+
+const char* quote_source_id(QuoteSource source) {
+    switch (source) {
+        case QuoteSource::models_file:
+            return "models_file";
+        case QuoteSource::service_list:
+            return "service_list";
+        case QuoteSource::recent_runs:
+            return "recent_runs";
+        case QuoteSource::token_estimate:
+            break;
+    }
+    return "token_estimate";
+}
+
+const char* quote_source_label(QuoteSource source) {
+    switch (source) {
+        case QuoteSource::models_file:
+            return "models.json";
+        case QuoteSource::service_list:
+            return "the service's price list";
+        case QuoteSource::recent_runs:
+            return "your recent runs";
+        case QuoteSource::token_estimate:
+            break;
+    }
+    return "token prices";
+}
+
+std::string quote_price_text(const Quote& quote) {
+    const auto total = quote.total_usd();
+    if (!total || !quote.source) {
+        return "price unknown";
+    }
+    return std::string(quote.estimate() ? "≈ " : "") + format_cost(*total) + " (" +
+           quote_source_label(*quote.source) + ")";
+}
+
+std::string quote_text(const Quote& quote) {
+    return std::to_string(quote.images) + (quote.images == 1 ? " image" : " images") + " · " +
+           quote_price_text(quote);
+}
+
+std::optional<double> openai_token_estimate(const std::string& model_id,
+                                            const std::string& aspect_ratio,
+                                            std::size_t prompt_characters) {
+    if (!model_id.starts_with(PRICED_MODEL_PREFIX)) {
+        return std::nullopt;
+    }
+    const std::string size = resolve_size(aspect_ratio);
+    int tokens = MEDIUM_QUALITY_TOKENS[0].tokens;
+    for (const auto& entry : MEDIUM_QUALITY_TOKENS) {
+        if (entry.size == size) {
+            tokens = entry.tokens;
+        }
+    }
+    // About four characters of English make a token.
+    const double text_tokens = static_cast<double>(prompt_characters) / 4.0 + 1.0;
+    return (tokens * IMAGE_OUTPUT_PER_MILLION + text_tokens * TEXT_INPUT_PER_MILLION) / 1e6;
+}
+
+Quote make_quote(const QuoteRequest& request, const std::filesystem::path& settings_dir) {
+    Quote quote;
+    quote.images = request.images;
+    const std::optional<CatalogueModel> model =
+        find_catalogue_model(request.service, request.model);
+    if (!model) {
+        return quote;
+    }
+    const auto take = [&](std::optional<double> price, QuoteSource source) {
+        if (price && !quote.price_per_image_usd) {
+            quote.price_per_image_usd = price;
+            quote.source = source;
+        }
+    };
+    take(model->user_price_per_image_usd, QuoteSource::models_file);
+    take(model->listed_price_per_image_usd, QuoteSource::service_list);
+    if (!quote.price_per_image_usd && !settings_dir.empty()) {
+        take(remembered_price_per_image(settings_dir, request.service, model->id),
+             QuoteSource::recent_runs);
+    }
+    if (request.service == "OpenAI") {
+        take(openai_token_estimate(model->id, request.aspect_ratio, request.prompt_characters),
+             QuoteSource::token_estimate);
+    }
+    return quote;
+}
+
+}  // namespace orvanta
