@@ -59,11 +59,13 @@ std::string RoutedStandIn::image_for(const std::string& prompt) {
     return fake_png(1000 + 37 * std::stoul(prompt.substr(1)));
 }
 
-void RoutedStandIn::answer_images(int count) {
+void RoutedStandIn::answer_images(int count, std::optional<double> cost_usd) {
     for (const auto& prompt : prompts(count)) {
-        server.set_default(
-            images_path(prompt),
-            ScriptedAnswer::json({{"data", {{{"b64_json", base64_encode(image_for(prompt))}}}}}));
+        Json answer{{"data", {{{"b64_json", base64_encode(image_for(prompt))}}}}};
+        if (cost_usd) {
+            answer["usage"] = {{"cost", *cost_usd}};
+        }
+        server.set_default(images_path(prompt), ScriptedAnswer::json(answer));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,9 @@ class RoutedStandIn {
     // The image bytes prompt "pK" is answered with.
     static std::string image_for(const std::string& prompt);
 
-    // Every prompt of prompts(count) answered with its own image.
-    void answer_images(int count);
+    // Every prompt of prompts(count) answered with its own image, each answer reporting
+    // `cost_usd` when given.
+    void answer_images(int count, std::optional<double> cost_usd = std::nullopt);
     void answer_error(const std::string& prompt, int status, const std::string& message);
     int requests_for(const std::string& prompt) const;
     int request_count() const;

@@ -124,7 +124,9 @@ bool is_openai_image_model(std::string_view id) {
 
 std::variant<LiveModelList, std::string> parse_openrouter_models(
     std::string_view body, std::chrono::system_clock::time_point fetched_at) {
-    const auto data = data_list(parse_json_body(body));
+    // Held here: the list points into it.
+    const std::optional<Json> document = parse_json_body(body);
+    const auto data = data_list(document);
     if (const auto* fault = std::get_if<std::string>(&data)) {
         return *fault;
     }
@@ -163,7 +165,9 @@ std::variant<LiveModelList, std::string> parse_openrouter_models(
 
 std::variant<LiveModelList, std::string> parse_openai_models(
     std::string_view body, std::chrono::system_clock::time_point fetched_at) {
-    const auto data = data_list(parse_json_body(body));
+    // Held here: the list points into it.
+    const std::optional<Json> document = parse_json_body(body);
+    const auto data = data_list(document);
     if (const auto* fault = std::get_if<std::string>(&data)) {
         return *fault;
     }
