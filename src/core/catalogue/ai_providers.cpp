@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace orvanta {
 
@@ -69,11 +72,6 @@ const std::string& known_service(const std::string& provider) {
 bool has_name(const std::vector<CatalogueModel>& models, const std::string& name) {
     return std::any_of(models.begin(), models.end(),
                        [&](const CatalogueModel& model) { return model.name == name; });
-}
-
-bool has_id(const std::vector<CatalogueModel>& models, const std::string& id) {
-    return std::any_of(models.begin(), models.end(),
-                       [&](const CatalogueModel& model) { return model.id == id; });
 }
 
 }  // namespace
@@ -158,24 +156,37 @@ std::vector<CatalogueModel> catalogue_models(const std::string& provider) {
         }
     }
 
-    const std::optional<LiveModelList> live = installed_live_models(service);
+    const std::shared_ptr<const LiveModelList> live = shared_live_models(service);
     if (live) {
+        // No reallocation from here on: the sets below view the entries' identifiers.
+        models.reserve(models.size() + live->models.size());
+        // Sets, as a list holds some hundred models.
+        std::unordered_set<std::string_view> ids;
+        std::unordered_set<std::string> names;
+        for (const CatalogueModel& model : models) {
+            ids.insert(model.id);
+            names.insert(model.name);
+        }
+        std::unordered_map<std::string_view, const LiveModel*> offered_by_id;
         for (const LiveModel& offered : live->models) {
-            if (has_id(models, offered.id)) {
+            offered_by_id.emplace(offered.id, &offered);
+            if (ids.contains(offered.id)) {
                 continue;
             }
             // The service's own label, unless another entry already uses it.
             std::string name = offered.name.empty() ? offered.id : offered.name;
-            if (has_name(models, name)) {
+            if (names.contains(name)) {
                 name = offered.id;
             }
-            if (!has_name(models, name)) {
+            if (names.insert(name).second) {
+                ids.insert(offered.id);
                 add(std::move(name), offered.id, ModelSource::live, nullptr);
             }
         }
         const bool fresh = live->fresh();
         for (CatalogueModel& model : models) {
-            const LiveModel* offered = live->find(model.id);
+            const auto found = offered_by_id.find(model.id);
+            const LiveModel* offered = found != offered_by_id.end() ? found->second : nullptr;
             if (fresh) {
                 model.available = offered != nullptr;
             }

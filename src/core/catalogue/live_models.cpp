@@ -131,15 +131,14 @@ void install_live_models(const std::string& service, std::optional<LiveModelList
     installed_lists[service] = std::move(replacement);
 }
 
+std::shared_ptr<const LiveModelList> shared_live_models(const std::string& service) {
+    const std::lock_guard lock(installed_mutex);
+    const auto found = installed_lists.find(service);
+    return found != installed_lists.end() ? found->second : nullptr;
+}
+
 std::optional<LiveModelList> installed_live_models(const std::string& service) {
-    std::shared_ptr<const LiveModelList> list;
-    {
-        const std::lock_guard lock(installed_mutex);
-        const auto found = installed_lists.find(service);
-        if (found != installed_lists.end()) {
-            list = found->second;
-        }
-    }
+    const std::shared_ptr<const LiveModelList> list = shared_live_models(service);
     if (!list) {
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +54,7 @@ std::variant<LiveModelList, std::string> parse_live_list_file(std::string_view t
 void install_live_models(const std::string& service, std::optional<LiveModelList> list);
 // The installed list of the service, if any.
 std::optional<LiveModelList> installed_live_models(const std::string& service);
+// The same without a copy; null when there is none.
+std::shared_ptr<const LiveModelList> shared_live_models(const std::string& service);
 
 }  // namespace orvanta
