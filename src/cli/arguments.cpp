@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/exit_codes.h"
+#include "core/version.h"
 
 namespace orvanta::cli {
 
@@ -133,6 +134,8 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     app.footer(EXIT_CODES_HELP);
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Help for every subcommand");
+    app.set_version_flag("--version", std::string(PROGRAM) + " " + ORVANTA_VERSION,
+                         "Print the name and version and exit");
 
     GenerateArguments g;
     SharedOptions generate_options;
@@ -196,6 +199,9 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
         return parsed;
     } catch (const CLI::CallForAllHelp&) {
         parsed.help = app.help("", CLI::AppFormatMode::All);
+        return parsed;
+    } catch (const CLI::CallForVersion& version) {
+        parsed.help = std::string(version.what()) + "\n";
         return parsed;
     } catch (const CLI::ParseError& error) {
         parsed.error = error.what();

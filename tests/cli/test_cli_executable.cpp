@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "core/version.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -42,13 +43,14 @@ class CliExecutable : public testing::Test {
 
     // Runs the program with a home of its own, no key in the environment and no reachable
     // credential store, standard input from `input`.
-    ProcessResult run(const std::vector<std::string>& args, const std::string& input = {}) {
+    ProcessResult run(const std::vector<std::string>& args, const std::string& input = {},
+                      const std::string& program = ORVANTA_CLI_EXECUTABLE) {
         const fs::path in_file = home_ / "stdin";
         const fs::path out_file = home_ / "stdout";
         const fs::path err_file = home_ / "stderr";
         test::write_bytes(in_file, input);
 
-        std::vector<std::string> words{ORVANTA_CLI_EXECUTABLE};
+        std::vector<std::string> words{program};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& word : words) {
@@ -247,6 +249,25 @@ TEST_F(CliExecutable, InterruptWhileWaitingForInputEndsWith130) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), cli::EXIT_INTERRUPTED);
     EXPECT_EQ(test::read_bytes(err_file).find("saved"), std::string::npos);
+}
+
+TEST_F(CliExecutable, BothProgramsTellTheirVersionAndHelpWithoutADisplay) {
+    const ProcessResult cli = run({"--version"});
+    EXPECT_EQ(cli.code, 0);
+    EXPECT_EQ(cli.out, std::string("orvanta-cli ") + ORVANTA_VERSION + "\n");
+    EXPECT_EQ(cli.err, "");
+#ifdef ORVANTA_WINDOW_EXECUTABLE
+    // No DISPLAY and no Wayland socket in the environment: a window could not open.
+    const ProcessResult window = run({"--version"}, {}, ORVANTA_WINDOW_EXECUTABLE);
+    EXPECT_EQ(window.code, 0) << window.err;
+    EXPECT_EQ(window.out, std::string("Orvanta ") + ORVANTA_VERSION + "\n");
+    for (const char* flag : {"--help", "-h"}) {
+        const ProcessResult help = run({flag}, {}, ORVANTA_WINDOW_EXECUTABLE);
+        EXPECT_EQ(help.code, 0) << help.err;
+        EXPECT_NE(help.out.find("Usage: orvanta [--help] [--version]"), std::string::npos);
+        EXPECT_NE(help.out.find("--version"), std::string::npos);
+    }
+#endif
 }
 
 }  // namespace

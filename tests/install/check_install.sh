@@ -97,6 +97,24 @@ check_completions() {
 }
 
 # Checks one installed tree rooted at $1 (the prefix, e.g. .../usr).
+# --version of both programs, the manual pages and the newest AppStream release name one version.
+check_versions() {
+  local prefix="$1" id="$2" version page release
+  version="$("$prefix/bin/orvanta-cli" --version)" || fail "orvanta-cli --version failed"
+  version="${version#orvanta-cli }"
+  [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "orvanta-cli --version gave [$version]"
+  [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/orvanta" --version)" = "Orvanta $version" ] ||
+    fail "orvanta --version does not say Orvanta $version"
+  for page in orvanta orvanta-cli; do
+    zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .*\"Orvanta $version\"" ||
+      fail "man $page does not name version $version"
+  done
+  release="$(grep -o '<release version="[^"]*"' "$prefix/share/metainfo/$id.metainfo.xml" |
+    head -n 1)"
+  [ "$release" = "<release version=\"$version\"" ] ||
+    fail "the newest AppStream release ($release) is not $version"
+}
+
 check_tree() {
   local prefix="$1"
   [ -x "$prefix/bin/orvanta" ] || fail "$prefix/bin/orvanta is missing or not executable"
@@ -122,6 +140,7 @@ check_tree() {
     fail "Icon=$icon is not in the hicolor theme"
   check_metainfo "$prefix" "$id" "$icon"
   check_manual_pages "$prefix"
+  check_versions "$prefix" "$id"
   check_completions "$prefix"
   [ -f "$prefix/share/doc/orvanta/copyright" ] || fail "no share/doc/orvanta/copyright"
   gzip -t "$prefix/share/doc/orvanta/changelog.gz" || fail "no share/doc/orvanta/changelog.gz"
