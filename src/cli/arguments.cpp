@@ -63,6 +63,10 @@ struct SharedOptions {
     int variations = 0;
     double max_cost = 0;
     const CLI::Option* max_cost_opt = nullptr;
+    std::string background, format, quality;
+    const CLI::Option* background_opt = nullptr;
+    const CLI::Option* format_opt = nullptr;
+    const CLI::Option* quality_opt = nullptr;
     const CLI::Option* service_opt = nullptr;
     const CLI::Option* model_opt = nullptr;
     const CLI::Option* style_opt = nullptr;
@@ -79,6 +83,11 @@ struct SharedOptions {
             command->add_option("--aspect", aspect, "Image size: 9:16, 16:9 or 1:1 (default 16:9)");
         variations_opt =
             command->add_option("--variations", variations, "Images per prompt: 1, 2, 4 or 8");
+        background_opt = command->add_option("--background", background,
+                                             "auto (default), transparent or opaque");
+        format_opt = command->add_option("--format", format, "png (default), webp or jpeg");
+        quality_opt =
+            command->add_option("--quality", quality, "auto (default), low, medium or high");
     }
 
     void add_run_options(CLI::App* command, GenerateArguments& g) {
@@ -101,6 +110,9 @@ struct SharedOptions {
         keep_if_given(variations_opt, variations, g.variations);
         keep_if_given(key_file_opt, key_file, g.api_key_file);
         keep_if_given(max_cost_opt, max_cost, g.max_cost_usd);
+        keep_if_given(background_opt, background, g.background);
+        keep_if_given(format_opt, format, g.format);
+        keep_if_given(quality_opt, quality, g.quality);
     }
 };
 

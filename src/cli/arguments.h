@@ -24,6 +24,10 @@ struct GenerateArguments {
     bool quiet = false;
     // Once the reported costs reach this many US dollars, no new request starts.
     std::optional<double> max_cost_usd;
+    // Background, format and quality as given; unset: the defaults.
+    std::optional<std::string> background;
+    std::optional<std::string> format;
+    std::optional<std::string> quality;
     // `generate --dry-run`: the plan only; no image is requested and no folder made.
     bool dry_run = false;
 };

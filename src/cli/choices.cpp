@@ -8,6 +8,7 @@
 #include "core/batch/batch_driver.h"
 #include "core/catalogue/ai_providers.h"
 #include "core/catalogue/image_options.h"
+#include "core/catalogue/image_output.h"
 #include "core/catalogue/style_enhancer.h"
 #include "core/settings/memory_credential_store.h"
 #include "core/settings/settings.h"
@@ -136,6 +137,19 @@ std::variant<BatchChoices, std::string> resolve_choices(const GenerateArguments&
         }
     }
     choices.jobs = args.jobs;
+    choices.output.background = args.background.value_or(choices.output.background);
+    choices.output.format = args.format.value_or(choices.output.format);
+    choices.output.quality = args.quality.value_or(choices.output.quality);
+    if (auto fault = image_output_fault(choices.output, ModelEndpoint::images)) {
+        return *fault;
+    }
+    // What the model's endpoint cannot take is refused before any request, naming the model.
+    const auto model = find_catalogue_model(choices.service, choices.model);
+    if (model) {
+        if (auto fault = image_output_fault(choices.output, model->endpoint)) {
+            return choices.model + ": " + *fault;
+        }
+    }
     return choices;
 }
 

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "cli/arguments.h"
+#include "core/catalogue/image_output.h"
 
 namespace orvanta::cli {
 
@@ -21,6 +22,7 @@ struct BatchChoices {
     std::string project;
     std::string output_folder;
     int jobs = 1;
+    ImageOutputOptions output;
 };
 
 // The choices, or the message for a bad value (bad usage).

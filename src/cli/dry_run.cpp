@@ -48,7 +48,7 @@ Credit ask_credit(const BatchRequest& batch, CliServices& services) {
 
 Quote quote_for(const BatchRequest& batch, int images, CliServices& services) {
     return make_quote(QuoteRequest{batch.provider, batch.model, batch.aspect_ratio, images,
-                                   average_length(batch.prompts)},
+                                   average_length(batch.prompts), batch.output.quality},
                       settings_folder(services.home_dir));
 }
 
@@ -87,7 +87,11 @@ int print_plan(const BatchRequest& batch, bool json, CliStreams& streams, CliSer
                 << "  Service: " << batch.provider << '\n'
                 << "  Model: " << batch.model << " (" << id << ")"
                 << (model && model->available == false ? NOT_OFFERED_MARK : "") << '\n'
-                << "  Endpoint: " << endpoint << '\n'
+                << "  Endpoint: " << endpoint << '\n';
+    if (!batch.output.is_default()) {
+        streams.out << "  Options: " << image_output_summary(batch.output) << '\n';
+    }
+    streams.out
                 << "  Quote: " << quote_price_text(quote) << '\n';
     if (batch.provider == "OpenRouter") {
         streams.out << "  Remaining credit: "

@@ -83,6 +83,7 @@ int generate(const GenerateArguments& args, CliStreams& streams, CliServices& se
     batch.aspect_ratio = choices.aspect;
     batch.variations = choices.variations;
     batch.style = choices.style;
+    batch.output = choices.output;
 
     if (args.dry_run) {
         // A plan needs no key; with one, OpenRouter says what it may still spend.

@@ -145,6 +145,7 @@ int resume(const ResumeArguments& args, CliStreams& streams, CliServices& servic
     batch.aspect_ratio = chosen.aspect;
     batch.variations = chosen.variations;
     batch.style = chosen.style;
+    batch.output = choices.output;
     // What is missing is looked at again once the run holds the pack: another run may be
     // saving images into it right now.
     batch.finish = PackToFinish{pack.folder, pack.project, pack.created};

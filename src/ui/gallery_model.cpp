@@ -66,8 +66,10 @@ void GalleryModel::start_finishing(const std::filesystem::path& pack,
             continue;
         }
         tile.state = TileState::saved;
-        tile.file = path_to_qt(variation_image_path(pack, position / variations + 1,
-                                                    position % variations + 1, variations));
+        // Under whichever extension its bytes gave it.
+        const int prompt = position / variations + 1;
+        const int variation = position % variations + 1;
+        tile.file = path_to_qt(existing_variation_image(pack, prompt, variation, variations));
     }
     _pack = pack;
     _reset(prompts, variations, std::move(kept));

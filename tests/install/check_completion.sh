@@ -106,10 +106,10 @@ expect_bash "" "generate|key|models|resume"
 expect_bash "key s" "set|status"
 expect_bash "generate --s" "--service|--style"
 expect_bash_options "generate --" \
-  "--service --model --style --aspect --variations --project --out --jobs --api-key-file --json --quiet --max-cost --dry-run" \
+  "--service --model --style --aspect --variations --project --out --jobs --api-key-file --json --quiet --max-cost --dry-run --background --format --quality" \
   "--api-key --key"
 expect_bash_options "resume --" \
-  "--service --model --style --aspect --variations --jobs --api-key-file --json --quiet --max-cost" \
+  "--service --model --style --aspect --variations --jobs --api-key-file --json --quiet --max-cost --background --format --quality" \
   "--project --out --dry-run"
 expect_bash "models --" "--help|--help-all|--json|--refresh"
 expect_bash "generate --service " "OpenAI|OpenRouter"

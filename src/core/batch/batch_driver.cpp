@@ -191,8 +191,13 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
             generate_with_retries(ImageRequest{
                 state.registry, state.pause, batch.provider, prompt, image_path, batch.model,
                 batch.aspect_ratio, batch.style, batch.api_key, prompt_index, variation_index,
-                image_label, status, &state.rate_limit, &state.cost});
+                image_label, status, &state.rate_limit, &state.cost, &batch.output});
             event.saved = true;
+            // Saved under the extension of what the service sent.
+            if (auto saved = find_variation_image(state.pack_folder, prompt_index, variation_index,
+                                                  batch.variations)) {
+                event.file = std::move(*saved);
+            }
         } catch (const ImageFailed& failure) {
             event.error = failure.error;
         } catch (const InvalidApiKeyError& error) {
@@ -227,7 +232,7 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
         } else {
             if (event.saved) {
                 status_locked("Saving files...");
-                safe_print("[Saved] " + image_path.string());
+                safe_print("[Saved] " + event.file.string());
                 ++state.generated;
             } else {
                 state.failures[static_cast<std::size_t>(position)] = record_failure(

@@ -15,6 +15,7 @@
 #include "core/batch/generation_result.h"
 #include "core/batch/image_generator.h"
 #include "core/batch/thread_start.h"
+#include "core/catalogue/image_output.h"
 #include "core/pack/pack_finishing.h"
 #include "core/providers/adapters/dispatch.h"
 
@@ -36,6 +37,8 @@ struct BatchRequest {
     // its lock are requested, and its record is rewritten at the end with its own date and time
     // and every image it holds. `output_folder` and `project_name` are then not used.
     std::optional<PackToFinish> finish;
+    // Background, format and quality; at the defaults nothing of them is sent.
+    ImageOutputOptions output;
 };
 
 // One image that is done, saved or failed after all attempts.

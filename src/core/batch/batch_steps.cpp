@@ -9,6 +9,7 @@
 #include "core/pack/project_service.h"
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
+#include "core/providers/image_output_scope.h"
 #include "core/text/text_encoding.h"
 
 namespace orvanta::batch_steps {
@@ -71,6 +72,7 @@ void generate_with_retries(const ImageRequest& r) {
         std::optional<int> retry_after;
         try {
             const ReportedCostScope costs(r.cost);
+            const ImageOutputScope output(r.output);
             generate_image(r.registry, r.provider, r.prompt, r.image_path, r.model, r.aspect_ratio,
                            r.style, r.api_key);
             if (attempt > 1) {

@@ -14,6 +14,7 @@
 
 #include "core/batch/generation_result.h"
 #include "core/batch/image_generator.h"
+#include "core/catalogue/image_output.h"
 #include "core/pack/file_naming.h"
 #include "core/pack/pack_finishing.h"
 #include "core/pack/pack_lock.h"
@@ -61,6 +62,8 @@ struct ImageRequest {
     RateLimitWindow* rate_limit = nullptr;
     // Where the costs the service reports for each attempt go; null: nowhere.
     ReportedCost* cost = nullptr;
+    // What the images should be like; null: the defaults.
+    const ImageOutputOptions* output = nullptr;
 };
 
 // Thrown out of generate_with_retries when all attempts failed with a retryable error.

@@ -37,8 +37,16 @@ BatchGenerationResult ImageGeneratorService::generate_batch(
     const std::string& style, const StatusCallback& on_status,
     const ProgressCallback& on_progress) const {
     // One image at a time through the one batch driver, ending the window's way.
-    BatchRequest batch{prompts, output_folder, project_name, provider, model,
-                       api_key, aspect_ratio,  variations,   style,    {}};
+    BatchRequest batch;
+    batch.prompts = prompts;
+    batch.output_folder = output_folder;
+    batch.project_name = project_name;
+    batch.provider = provider;
+    batch.model = model;
+    batch.api_key = api_key;
+    batch.aspect_ratio = aspect_ratio;
+    batch.variations = variations;
+    batch.style = style;
     BatchOptions options;
     options.jobs = 1;
     options.early_end = EarlyEnd::Throw;

@@ -164,6 +164,50 @@ bool ends_whole(ImageFormat format, std::uintmax_t size, std::string_view tail) 
 
 }  // namespace
 
+std::string_view image_file_extension(std::string_view bytes) {
+    switch (format_of(bytes)) {
+        case ImageFormat::Png:
+            return ".png";
+        case ImageFormat::Jpeg:
+            return ".jpg";
+        case ImageFormat::WebP:
+            return ".webp";
+        case ImageFormat::Gif:
+            return ".gif";
+        case ImageFormat::Svg:
+            return ".svg";
+        case ImageFormat::Heif: {
+            const std::string_view brand = bytes.substr(8, 4);
+            return brand == "avif" || brand == "avis" ? ".avif" : ".heic";
+        }
+        case ImageFormat::None:
+            break;
+    }
+    return {};
+}
+
+fs::path with_image_extension(const fs::path& path, std::string_view bytes) {
+    const std::string_view extension = image_file_extension(bytes);
+    if (extension.empty()) {
+        return path;
+    }
+    fs::path named = path;
+    named.replace_extension(fs::path(std::string(extension)));
+    return named;
+}
+
+void remove_unfinished_siblings(const fs::path& image) {
+    for (const std::string_view extension : IMAGE_EXTENSIONS) {
+        fs::path sibling = image;
+        sibling.replace_extension(fs::path(std::string(extension)));
+        std::error_code error;
+        if (sibling != image && fs::is_regular_file(fs::symlink_status(sibling, error)) &&
+            !is_whole_image_file(sibling)) {
+            fs::remove(sibling, error);
+        }
+    }
+}
+
 bool looks_like_image(std::string_view bytes) {
     return format_of(bytes) != ImageFormat::None;
 }

@@ -4,6 +4,7 @@
 // JSON message, text that a lenient Base64 decoder turned into bytes), and a whole image file
 // from one that was cut short.
 
+#include <array>
 #include <filesystem>
 #include <string_view>
 
@@ -22,5 +23,22 @@ bool is_whole_image(std::string_view bytes);
 // is_whole_image for a file on disk, reading only its start and its end. False when the file
 // cannot be read or is not a regular file.
 bool is_whole_image_file(const std::filesystem::path& path);
+
+// The extensions a saved image may carry, the usual one first.
+inline constexpr std::array<std::string_view, 7> IMAGE_EXTENSIONS = {
+    ".png", ".jpg", ".webp", ".gif", ".svg", ".avif", ".heic"};
+
+// The extension that says what the bytes hold (".png", ".jpg", ".webp", ".gif", ".svg",
+// ".avif", ".heic"); empty when they do not start like an image.
+std::string_view image_file_extension(std::string_view bytes);
+
+// `path` with the extension of its bytes: a service asked for PNG may answer JPEG, WebP or SVG,
+// and a file's name must not lie about its content. Unchanged for bytes of no known kind.
+std::filesystem::path with_image_extension(const std::filesystem::path& path,
+                                           std::string_view bytes);
+
+// Removes the files named like `image` under the other image extensions that do not hold a
+// whole image: what an earlier attempt at the same image left cut short. Never fails.
+void remove_unfinished_siblings(const std::filesystem::path& image);
 
 }  // namespace orvanta

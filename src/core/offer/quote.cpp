@@ -12,16 +12,18 @@ namespace {
 // Published prices of the gpt-image-2.6 models, US dollars per million tokens.
 constexpr double TEXT_INPUT_PER_MILLION = 5.0;
 constexpr double IMAGE_OUTPUT_PER_MILLION = 30.0;
-// The image tokens of one image at the quality the service picks by itself ("auto", which
-// is taken as medium), by size, as published for the earlier image models.
+// The image tokens of one image by size and quality, as published for the earlier image
+// models; "auto" lets the service pick and is taken as medium.
 struct SizeTokens {
     std::string_view size;
-    int tokens;
+    int low;
+    int medium;
+    int high;
 };
-constexpr SizeTokens MEDIUM_QUALITY_TOKENS[] = {
-    {"1024x1024", 1056},
-    {"1024x1536", 1584},
-    {"1536x1024", 1568},
+constexpr SizeTokens IMAGE_TOKENS[] = {
+    {"1024x1024", 272, 1056, 4160},
+    {"1024x1536", 408, 1584, 6240},
+    {"1536x1024", 400, 1568, 6208},
 };
 constexpr std::string_view PRICED_MODEL_PREFIX = "gpt-image-2.6";
 
@@ -82,17 +84,19 @@ std::string quote_text(const Quote& quote) {
 
 std::optional<double> openai_token_estimate(const std::string& model_id,
                                             const std::string& aspect_ratio,
-                                            std::size_t prompt_characters) {
+                                            std::size_t prompt_characters,
+                                            const std::string& quality) {
     if (!model_id.starts_with(PRICED_MODEL_PREFIX)) {
         return std::nullopt;
     }
     const std::string size = resolve_size(aspect_ratio);
-    int tokens = MEDIUM_QUALITY_TOKENS[0].tokens;
-    for (const auto& entry : MEDIUM_QUALITY_TOKENS) {
+    const SizeTokens* row = &IMAGE_TOKENS[0];
+    for (const auto& entry : IMAGE_TOKENS) {
         if (entry.size == size) {
-            tokens = entry.tokens;
+            row = &entry;
         }
     }
+    const int tokens = quality == "low" ? row->low : quality == "high" ? row->high : row->medium;
     // About four characters of English make a token.
     const double text_tokens = static_cast<double>(prompt_characters) / 4.0 + 1.0;
     return (tokens * IMAGE_OUTPUT_PER_MILLION + text_tokens * TEXT_INPUT_PER_MILLION) / 1e6;
@@ -119,7 +123,8 @@ Quote make_quote(const QuoteRequest& request, const std::filesystem::path& setti
              QuoteSource::recent_runs);
     }
     if (request.service == "OpenAI") {
-        take(openai_token_estimate(model->id, request.aspect_ratio, request.prompt_characters),
+        take(openai_token_estimate(model->id, request.aspect_ratio, request.prompt_characters,
+                                   request.quality),
              QuoteSource::token_estimate);
     }
     return quote;

@@ -42,6 +42,8 @@ struct QuoteRequest {
     int images = 0;
     // The prompts' average length in characters, for the text tokens of an estimate.
     std::size_t prompt_characters = 0;
+    // "auto", "low", "medium" or "high": the token estimate prices by it.
+    std::string quality = "auto";
 };
 
 // Looks the model up in the installed catalogue; the recent runs are read from `settings_dir`
@@ -52,6 +54,7 @@ Quote make_quote(const QuoteRequest& request, const std::filesystem::path& setti
 // whose prices are not known.
 std::optional<double> openai_token_estimate(const std::string& model_id,
                                             const std::string& aspect_ratio,
-                                            std::size_t prompt_characters);
+                                            std::size_t prompt_characters,
+                                            const std::string& quality = "auto");
 
 }  // namespace orvanta

@@ -1,5 +1,7 @@
 #include "core/pack/file_naming.h"
 
+#include "core/files/image_signature.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -74,6 +76,36 @@ fs::path variation_image_path(const fs::path& pack_folder, int prompt_index, int
                       variation_index, IMAGE_SUFFIX);
     }
     return pack_folder / name;
+}
+
+std::optional<std::filesystem::path> find_variation_image(const std::filesystem::path& pack_folder,
+                                                          int prompt_index, int variation_index,
+                                                          int variations) {
+    std::filesystem::path image =
+        variation_image_path(pack_folder, prompt_index, variation_index, variations);
+    for (const std::string_view extension : IMAGE_EXTENSIONS) {
+        image.replace_extension(std::filesystem::path(std::string(extension)));
+        if (is_whole_image_file(image)) {
+            return image;
+        }
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path existing_variation_image(const std::filesystem::path& pack_folder,
+                                               int prompt_index, int variation_index,
+                                               int variations) {
+    const std::filesystem::path asked =
+        variation_image_path(pack_folder, prompt_index, variation_index, variations);
+    std::filesystem::path image = asked;
+    for (const std::string_view extension : IMAGE_EXTENSIONS) {
+        image.replace_extension(std::filesystem::path(std::string(extension)));
+        std::error_code error;
+        if (std::filesystem::is_regular_file(image, error)) {
+            return image;
+        }
+    }
+    return asked;
 }
 
 }  // namespace orvanta

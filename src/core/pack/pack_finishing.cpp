@@ -13,8 +13,7 @@ std::vector<int> missing_positions(const fs::path& pack_folder, int prompt_count
     std::vector<int> missing;
     for (int prompt = 1; prompt <= prompt_count; ++prompt) {
         for (int variation = 1; variation <= variations; ++variation) {
-            const fs::path image = variation_image_path(pack_folder, prompt, variation, variations);
-            if (!is_whole_image_file(image)) {
+            if (!find_variation_image(pack_folder, prompt, variation, variations)) {
                 missing.push_back((prompt - 1) * variations + variation - 1);
             }
         }

@@ -1,5 +1,7 @@
 #include "core/pack/pack_reading.h"
 
+#include "core/files/image_signature.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -180,13 +182,18 @@ bool all_digits(std::string_view text, std::size_t at_least) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The variation number of an image name, 0 for a single image_NNN.png; nothing for a name that
-// is not an image name of a pack.
+// The variation number of an image name, 0 for a single image_NNN.png (or any other image
+// extension); nothing for a name that is not an image name of a pack.
 std::optional<int> variation_of(std::string_view name) {
     const std::string_view prefix(IMAGE_PREFIX);
-    const std::string_view suffix(IMAGE_SUFFIX);
-    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
-        !name.ends_with(suffix)) {
+    std::string_view suffix;
+    for (const std::string_view extension : IMAGE_EXTENSIONS) {
+        if (name.ends_with(extension)) {
+            suffix = extension;
+        }
+    }
+    if (suffix.empty() || name.size() <= prefix.size() + suffix.size() ||
+        !name.starts_with(prefix)) {
         return std::nullopt;
     }
     const std::string_view numbers =

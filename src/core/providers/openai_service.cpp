@@ -4,6 +4,7 @@
 
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
+#include "core/providers/image_output_scope.h"
 #include "core/providers/openai_errors.h"
 #include "core/text/base64.h"
 #include "core/text/json_values.h"
@@ -64,6 +65,7 @@ std::string OpenAIService::generate_image(const std::string& prompt, const std::
     payload["prompt"] = prompt;
     payload["size"] = resolve_size(aspect_ratio);
     payload["n"] = 1;
+    add_image_output(payload, current_image_output());
     safe_print("[OpenAI] Request payload: " + dumps_json(payload, 2));
 
     const HttpHeaders headers = {

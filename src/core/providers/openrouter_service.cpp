@@ -3,6 +3,7 @@
 #include "core/net/log_excerpt.h"
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
+#include "core/providers/image_output_scope.h"
 #include "core/providers/openrouter_errors.h"
 #include "core/providers/reported_cost.h"
 #include "core/text/base64.h"
@@ -209,6 +210,7 @@ Json OpenRouterService::_build_images_payload(const std::string& prompt,
     payload["prompt"] = prompt;
     payload["aspect_ratio"] = aspect_ratio;
     payload["n"] = 1;
+    add_image_output(payload, current_image_output());
     return payload;
 }
 

@@ -19,6 +19,12 @@ void write_image_bytes(const std::filesystem::path& path, std::string_view bytes
     write_bytes_atomically(path, bytes);
 }
 
+void save_image(const std::filesystem::path& output_path, std::string_view bytes) {
+    const std::filesystem::path image = with_image_extension(output_path, bytes);
+    write_image_bytes(image, bytes);
+    remove_unfinished_siblings(image);
+}
+
 void require_image_bytes(std::string_view bytes) {
     if (!looks_like_image(bytes)) {
         throw ImageGenerationError("The service returned something that is not an image.");

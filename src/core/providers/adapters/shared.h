@@ -23,8 +23,12 @@ void write_image_bytes(const std::filesystem::path& path, std::string_view bytes
 // message that reached the client as the image must not be saved and counted as one.
 void require_image_bytes(std::string_view bytes);
 
+// Writes image bytes under `output_path` with the extension of their kind (a JPEG asked for as
+// PNG is saved as .jpg), then removes what earlier attempts left cut short under the others.
+void save_image(const std::filesystem::path& output_path, std::string_view bytes);
+
 // The work of every adapter around its client: style the prompt, ask the client for the image,
-// write the bytes unchanged once they are known to be an image.
+// save the bytes unchanged once they are known to be an image.
 template <class Client>
 void generate_with_client(const Client& client, const std::string& prompt,
                           const std::filesystem::path& output_path, const std::string& aspect_ratio,
@@ -32,7 +36,7 @@ void generate_with_client(const Client& client, const std::string& prompt,
     const std::string bytes =
         client.generate_image(build_api_prompt(prompt, style), api_key, aspect_ratio);
     require_image_bytes(bytes);
-    write_image_bytes(output_path, bytes);
+    save_image(output_path, bytes);
 }
 
 // An adapter's generate operation, with the connection it talks through.
