@@ -91,8 +91,7 @@ int print_plan(const BatchRequest& batch, bool json, CliStreams& streams, CliSer
     if (!batch.output.is_default()) {
         streams.out << "  Options: " << image_output_summary(batch.output) << '\n';
     }
-    streams.out
-                << "  Quote: " << quote_price_text(quote) << '\n';
+    streams.out << "  Quote: " << quote_price_text(quote) << '\n';
     if (batch.provider == "OpenRouter") {
         streams.out << "  Remaining credit: "
                     << (!credit.known          ? std::string("unknown")
