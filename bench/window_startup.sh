@@ -9,6 +9,9 @@
 # ending 1 s later, idle, after any work deferred past the first frame (the idle peak memory).
 #
 #   bench/window_startup.sh [BUILD_DIR] [RUNS]     (defaults: build, 15)
+#
+# With ORVANTA_BENCH_KEPT_MODELS=N the home holds a kept OpenRouter model list of N models,
+# fetched a minute before the run (fresh, so nothing is fetched), as after a refresh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -22,6 +25,18 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 mkdir -p "$out/home" "$out/run" "$out/times"
 chmod 700 "$out/run"
+
+if [ -n "${ORVANTA_BENCH_KEPT_MODELS:-}" ]; then
+  mkdir -p "$out/home/.orvanta"
+  awk -v n="$ORVANTA_BENCH_KEPT_MODELS" -v now="$(($(date +%s) - 60))" 'BEGIN {
+    printf "{\"fetched_at\": %d, \"models\": [", now
+    for (i = 0; i < n; i++)
+      printf "%s{\"id\": \"maker-%d/image-model-%d\", \"name\": \"Maker %d: Image Model %d\", " \
+        "\"takes_images\": %s, \"price_per_image_usd\": null}", (i ? ", " : ""), i % 40, i,
+        i % 40, i, (i % 3 ? "false" : "true")
+    print "]}" }' >"$out/home/.orvanta/live-models-openrouter.json"
+  chmod 600 "$out/home/.orvanta/live-models-openrouter.json"
+fi
 
 export HOME="$out/home" XDG_RUNTIME_DIR="$out/run" QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
