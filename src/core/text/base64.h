@@ -21,4 +21,8 @@ namespace orvanta {
 // Returns nothing on failure.
 std::optional<std::string> lenient_base64_decode(std::string_view text);
 
+// Standard Base64 with "=" padding and no line breaks, as a data URL or a request body carries
+// it.
+std::string base64_encode(std::string_view bytes);
+
 }  // namespace orvanta

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -104,7 +106,7 @@ std::string decode_text(std::string_view raw, std::string_view source) {
     return text;
 }
 
-std::string read_text_bounded(const std::filesystem::path& path, std::size_t max_bytes) {
+std::string read_bytes_bounded(const std::filesystem::path& path, std::size_t max_bytes) {
 #ifdef _WIN32
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -113,7 +115,8 @@ std::string read_text_bounded(const std::filesystem::path& path, std::size_t max
     if (std::filesystem::file_size(path, error) > max_bytes) {
         throw_file_error("File too large", path, EFBIG);
     }
-    return read_text(path);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 #else
     // Non-blocking, so that opening a FIFO does not wait for a writer; the check below then
     // refuses it before anything is read.
@@ -150,8 +153,12 @@ std::string read_text_bounded(const std::filesystem::path& path, std::size_t max
         }
         raw.append(buffer, static_cast<std::size_t>(got));
     }
-    return decode_text(raw, "'" + path.string() + "'");
+    return raw;
 #endif
+}
+
+std::string read_text_bounded(const std::filesystem::path& path, std::size_t max_bytes) {
+    return decode_text(read_bytes_bounded(path, max_bytes), "'" + path.string() + "'");
 }
 
 void write_text(const std::filesystem::path& path, std::string_view text) {

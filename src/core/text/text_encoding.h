@@ -29,10 +29,13 @@ void configure_utf8();
 // is kept as U+FEFF. Throws std::filesystem::filesystem_error or DecodingError.
 std::string read_text(const std::filesystem::path& path);
 
-// Like read_text, for a file that only a regular file of at most `max_bytes` may be: a FIFO,
-// a device or a folder fails at once (a FIFO without waiting for a writer) with
+// The bytes of a file that only a regular file of at most `max_bytes` may be, unchanged: a
+// FIFO, a device or a folder fails at once (a FIFO without waiting for a writer) with
 // std::errc::invalid_argument, a larger file with std::errc::file_too_large, without being read
-// whole. Links are followed. Throws std::filesystem::filesystem_error or DecodingError.
+// whole. Links are followed. Throws std::filesystem::filesystem_error.
+std::string read_bytes_bounded(const std::filesystem::path& path, std::size_t max_bytes);
+// read_bytes_bounded, then decoded like read_text. Throws std::filesystem::filesystem_error or
+// DecodingError.
 std::string read_text_bounded(const std::filesystem::path& path, std::size_t max_bytes);
 
 // Text bytes as read_text gives them: strict UTF-8, CR LF and lone CR become LF. `source` names
