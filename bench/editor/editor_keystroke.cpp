@@ -233,6 +233,13 @@ int main(int argc, char** argv) {
         services.providers = std::shared_ptr<const orvanta::ProviderRegistry>(
             &orvanta::PROVIDER_MODULES, [](const orvanta::ProviderRegistry*) {});
         services.pause = [](int) {};
+        // The model-list and credit questions go to a local port nothing listens on: refused at
+        // once, nothing leaves the machine.
+        services.service_connection = [](const std::string&) {
+            orvanta::ConnectionSettings refused;
+            refused.base_url = "https://127.0.0.1:1";
+            return refused;
+        };
         auto window = std::make_unique<orvanta::ui::MainWindow>(std::move(services));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->prompt_input->set_prompts_text(text);

@@ -145,6 +145,13 @@ int main(int argc, char** argv) {
         std::make_shared<const orvanta::ProviderRegistry>(orvanta::ProviderRegistry{
             {"OpenRouter", orvanta::providers::openrouter::adapter(connection)}});
     services.pause = [](int) {};
+    // The model-list and credit questions go to a local port nothing listens on: refused at
+    // once, nothing leaves the machine.
+    services.service_connection = [](const std::string&) {
+        orvanta::ConnectionSettings refused;
+        refused.base_url = "https://127.0.0.1:1";
+        return refused;
+    };
     // On the heap: quitting closes the window, and it deletes itself on close.
     auto& window = *new orvanta::ui::MainWindow(services);
     window.show();

@@ -5,7 +5,6 @@
 #include <thread>
 #include <utility>
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include "core/pack/pack_finishing.h"
@@ -13,32 +12,18 @@
 #include "core/pack/pack_reading.h"
 #include "core/providers/exceptions.h"
 #include "core/text/text_encoding.h"
+#include "ui/ui_thread.h"
 
 namespace orvanta::ui {
 
-namespace {
-
-// Queues `step` on the UI thread's event queue through the application object, which outlives
-// every window. It runs in posting order, and not at all when the runner is gone by then.
-void post_to_runner(const QPointer<BatchRunner>& runner, std::function<void(BatchRunner&)> step) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [runner, step = std::move(step)] {
-            if (runner) {
-                step(*runner);
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-}  // namespace
-
 BatchRunner::BatchRunner(std::shared_ptr<const ProviderRegistry> providers, PauseFunction pause,
-                         ThreadStarter start_thread, QObject* parent)
+                         ThreadStarter start_thread, std::filesystem::path price_memory_folder,
+                         QObject* parent)
     : QObject(parent),
       _providers(std::move(providers)),
       _pause(std::move(pause)),
-      _start_thread(std::move(start_thread)) {}
+      _start_thread(std::move(start_thread)),
+      _price_memory_folder(std::move(price_memory_folder)) {}
 
 void BatchRunner::start(BatchRequest request) {
     _run([request = std::move(request)] { return request; });
@@ -63,21 +48,23 @@ void BatchRunner::_run(std::function<BatchRequest()> make_request) {
     const QPointer<BatchRunner> runner(this);
     // The worker owns copies of everything it uses.
     auto batch = [runner, providers = _providers, pause = _pause,
+                  price_memory_folder = _price_memory_folder,
                   make_request = std::move(make_request)] {
         BatchOptions options;
         options.jobs = 1;
+        options.price_memory_folder = price_memory_folder;
         options.early_end = EarlyEnd::Throw;
         options.on_status = [runner](const std::string& message) {
-            post_to_runner(runner, [message](BatchRunner& r) { Q_EMIT r.status_changed(message); });
+            post_to(runner, [message](BatchRunner& r) { Q_EMIT r.status_changed(message); });
         };
         options.on_image = [runner](const ImageEvent& image, int finished, int total) {
-            post_to_runner(runner, [image, finished, total](BatchRunner& r) {
+            post_to(runner, [image, finished, total](BatchRunner& r) {
                 Q_EMIT r.image_finished(image);
                 Q_EMIT r.progress_changed(finished, total);
             });
         };
         const auto fail = [runner](bool auth, const std::string& shown, const std::string& logged) {
-            post_to_runner(runner, [auth, shown](BatchRunner& r) { Q_EMIT r.failed(auth, shown); });
+            post_to(runner, [auth, shown](BatchRunner& r) { Q_EMIT r.failed(auth, shown); });
             safe_print("[Error] " + logged);
         };
         try {
@@ -87,16 +74,15 @@ void BatchRunner::_run(std::function<BatchRequest()> make_request) {
                 planned.api_key.clear();
                 options.on_positions_chosen =
                     [runner, planned = std::move(planned)](const std::vector<int>& positions) {
-                        post_to_runner(runner, [planned, positions](BatchRunner& r) {
+                        post_to(runner, [planned, positions](BatchRunner& r) {
                             Q_EMIT r.finishing_planned(planned, positions);
                         });
                     };
             }
             BatchGenerationResult result =
                 run_image_batch(*providers, pause, request, options).result;
-            post_to_runner(runner, [result = std::move(result)](BatchRunner& r) {
-                Q_EMIT r.finished(result);
-            });
+            post_to(runner,
+                    [result = std::move(result)](BatchRunner& r) { Q_EMIT r.finished(result); });
         } catch (const InvalidApiKeyError& error) {
             fail(true, message_of(error), message_of(error));
         } catch (const PackBusyError& error) {

@@ -25,8 +25,11 @@ namespace orvanta::ui {
 class BatchRunner : public QObject {
     Q_OBJECT
   public:
+    // `price_memory_folder`: the settings folder, whose price memory learns what each batch
+    // cost per saved image (the quotes of later batches use it); empty: nothing is remembered.
     BatchRunner(std::shared_ptr<const ProviderRegistry> providers, PauseFunction pause,
-                ThreadStarter start_thread, QObject* parent = nullptr);
+                ThreadStarter start_thread, std::filesystem::path price_memory_folder = {},
+                QObject* parent = nullptr);
 
     // Starts the batch one image at a time. Throws std::system_error when no thread could be
     // started for it; nothing has run then.
@@ -62,6 +65,7 @@ class BatchRunner : public QObject {
     std::shared_ptr<const ProviderRegistry> _providers;
     PauseFunction _pause;
     ThreadStarter _start_thread;
+    std::filesystem::path _price_memory_folder;
 };
 
 }  // namespace orvanta::ui

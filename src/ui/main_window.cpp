@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "core/catalogue/user_models.h"
+#include "core/settings/kept_model_lists.h"
 #include "core/settings/settings.h"
 #include "core/text/text_encoding.h"
 #include "platform/folder_opener.h"
@@ -20,10 +21,12 @@
 #include "ui/components/gallery_section.h"
 #include "ui/components/header.h"
 #include "ui/components/image_gallery.h"
+#include "ui/components/message_dialogs.h"
 #include "ui/components/project_name.h"
 #include "ui/components/prompt_input.h"
 #include "ui/components/settings_panel.h"
 #include "ui/gallery_model.h"
+#include "ui/service_questions.h"
 #include "ui/style_sheets.h"
 #include "ui/theme.h"
 
@@ -67,13 +70,27 @@ MainWindow::MainWindow(WindowServices services) : _services(std::move(services))
     }
     // Creating the store creates the settings folder and imports a legacy settings file.
     settings = std::make_unique<SettingsService>(_services.home_dir, *_services.credentials);
-    // Before any menu is filled: the model menu lists the user's models after the built-in ones.
-    if (const auto ignored = load_user_models(settings_folder(_services.home_dir))) {
+    // One set of message windows for the editor and the window's own questions.
+    if (!_services.message_dialogs) {
+        _services.message_dialogs = std::make_shared<StyledMessageDialogs>();
+    }
+    // Before any menu is filled: the model menu lists the user's models after the built-in ones,
+    // and the models the services listed when last asked (a saved one of them still loads).
+    const std::filesystem::path settings_dir = settings_folder(_services.home_dir);
+    if (const auto ignored = load_user_models(settings_dir)) {
         safe_print(*ignored);
         _startup_notice = models_file_notice(*ignored);
     }
-    _runner = new BatchRunner(_services.providers, _services.pause, _services.start_thread, this);
+    for (const std::string& line : load_kept_lists(settings_dir)) {
+        safe_print("[Models] " + line);
+    }
+    _runner = new BatchRunner(_services.providers, _services.pause, _services.start_thread,
+                              settings_dir, this);
     _connect_runner();
+    _questions = new ServiceQuestions(settings_dir, _services.service_connection, this);
+    _connect_questions();
+    _credit_ask_job = single_shot_timer(this, "credit_ask_job", CREDIT_ASK_DELAY_MS);
+    connect(_credit_ask_job, &QTimer::timeout, this, [this] { _ask_credit(false); });
     _is_generating = false;
     _ready = false;
     _geometry_restored = false;
@@ -144,6 +161,7 @@ void MainWindow::_build_panels() {
     callbacks.on_api_key_change = [this](const QString& key) { _on_api_key_changed(key); };
     callbacks.on_save_api_key = [this](const QString& key) { _on_save_api_key(key); };
     callbacks.on_create_pack = [this] { _on_create_pack(); };
+    callbacks.on_refresh_models = [this] { _on_refresh_models(); };
     settings_panel = new SettingsPanel(body, std::move(callbacks), _services.file_dialogs,
                                        _services.folder_opener);
     body_layout->addWidget(settings_panel, 0, 1);

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <QMainWindow>
 
 #include "core/batch/batch_driver.h"
+#include "core/offer/quote.h"
 #include "core/settings/window_geometry.h"
 #include "ui/window_services.h"
 
@@ -30,6 +35,7 @@ class GalleryModel;
 class HeaderSection;
 class PreviewWindow;
 class PromptInputSection;
+class ServiceQuestions;
 class SettingsPanel;
 
 // The application's only window: header on top, the prompt editor on the left and the
@@ -44,6 +50,8 @@ class MainWindow : public QMainWindow {
     static constexpr int GEOMETRY_SAVE_DELAY_MS = 400;
     // A typed project name is saved once typing has paused this long, and at close.
     static constexpr int PROJECT_NAME_SAVE_DELAY_MS = 500;
+    // The remaining credit of a typed key is asked for once typing has paused this long.
+    static constexpr int CREDIT_ASK_DELAY_MS = 800;
 
     explicit MainWindow(WindowServices services);
     ~MainWindow() override;
@@ -73,6 +81,10 @@ class MainWindow : public QMainWindow {
     // True once the credential store has been asked for the stored key (shortly after the
     // first paint), whatever it answered.
     bool is_stored_key_loaded() const { return _stored_key_loaded; }
+    // True while the service's model list is being fetched.
+    bool is_model_list_fetching(const QString& service) const;
+    // True once the key's remaining credit (or that it has no limit) is known.
+    bool is_credit_known() const { return _credit_remaining.has_value(); }
 
   Q_SIGNALS:
     // Emitted after each save of the placement, for observers such as tests.
@@ -82,6 +94,11 @@ class MainWindow : public QMainWindow {
     // Emitted once the stored key has been read into the key field (or found missing, or the
     // store failed).
     void stored_key_loaded();
+    // Emitted once a fetch of the service's model list has ended, the menu refilled after a
+    // success.
+    void model_list_settled(const QString& service);
+    // Emitted once a question about the key's remaining credit has been answered or failed.
+    void credit_settled();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -149,6 +166,39 @@ class MainWindow : public QMainWindow {
     void _handle_auth_error(const std::string& message);
     void _reset_generation_ui(const std::string& message);
     void _finalize_generation();
+
+    // The offer (main_window_offer.cpp): the services' model lists, the quote and the key's
+    // remaining credit.
+    void _connect_questions();
+    // Fetches, in the background, each service's list that is a day old or missing, once per
+    // session: OpenRouter's always (it is public), OpenAI's once there is a key for it.
+    void _fetch_due_lists();
+    void _on_refresh_models();
+    void _on_list_refreshed(const std::string& service, int image_models,
+                            const std::string& not_kept, bool by_user);
+    void _on_list_failed(const std::string& service, const std::string& message, bool by_user);
+    void _update_refresh_button();
+    // Says once that the chosen model is one a fresh list of its service lacks.
+    void _tell_if_model_not_offered();
+    std::string _not_offered_text(const std::string& service, const std::string& model) const;
+    // The key a batch started now would use, as far as the window knows without asking the
+    // credential store: the stored key when known, else the field's text.
+    std::string _effective_api_key() const;
+    // Asks for the OpenRouter key's remaining credit unless it is known or asked for already
+    // (`again`: asked anew, as after a batch that spent some).
+    void _ask_credit(bool again);
+    // The quote line beside the prompts' title. known_count: as for _refresh_ui.
+    void _update_quote(std::optional<int> known_count = std::nullopt);
+    // The quote of `request`. Only the number of images changes from keystroke to keystroke:
+    // the price per image is worked out when the choices change, and what recent runs of the
+    // model cost is read in the background, never on this thread.
+    Quote _quote_for(const QuoteRequest& request);
+    // After a batch has run (its cost may now be remembered, its credit spent).
+    void _after_batch();
+    // Asks "start anyway?" when the quote of an OpenRouter batch is above the key's remaining
+    // credit; false: the user said no.
+    bool _confirm_within_credit(const BatchRequest& request, const Quote& quote);
+
     // Runs a handler step that uses the settings store; a failure there is reported and the
     // rest of the step is skipped, the window goes on.
     void _with_settings(const char* action, const std::function<void()>& step,
@@ -169,6 +219,37 @@ class MainWindow : public QMainWindow {
     WindowServices _services;
     // Runs the batches on a worker thread; its news arrives as queued signals.
     BatchRunner* _runner = nullptr;
+    // Asks the services for their lists and the key's credit, and reads the price memory, in
+    // the background.
+    ServiceQuestions* _questions = nullptr;
+    // The services whose list was fetched this session without the user asking.
+    std::set<std::string> _lists_fetched_at_start;
+    // (service, model) pairs the status line has called no longer offered.
+    std::set<std::pair<std::string, std::string>> _told_not_offered;
+    // The key last read from or saved to the credential store. Kept only so that background
+    // questions need not ask the store; never written anywhere.
+    std::string _known_stored_key;
+    // The remaining credit of _credit_key once known (inner nothing: the key has no limit), and
+    // the OpenRouter key it was, or is being, asked for.
+    std::optional<std::optional<double>> _credit_remaining;
+    std::string _credit_key;
+    QTimer* _credit_ask_job = nullptr;
+    // What recent runs cost per image, by (service, model), as read in the background; a read
+    // answered with an older generation was made before a later batch and is dropped.
+    std::map<std::pair<std::string, std::string>, std::optional<double>> _remembered_prices;
+    std::set<std::pair<std::string, std::string>> _remembered_price_reads;
+    std::uint64_t _remembered_generation = 0;
+    // The price of one image for the choices it was worked out for.
+    struct UnitQuote {
+        std::string service;
+        std::string model;
+        std::string aspect_ratio;
+        std::size_t prompt_characters = 0;
+        Quote quote;
+    };
+    std::optional<UnitQuote> _unit_quote;
+    // The quote of the running batch, for the line that reports its cost.
+    std::optional<Quote> _batch_quote;
     GalleryModel* _gallery = nullptr;
     PreviewWindow* _preview_window = nullptr;
     // The latest batch as it was asked for (without its key), and its pack while it has failed

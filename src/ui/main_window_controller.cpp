@@ -62,6 +62,15 @@ bool is_existing_folder(const QString& folder) {
     return !folder.isEmpty() && std::filesystem::is_directory(to_std(folder), error);
 }
 
+// In bytes of UTF-8, as the quote's token estimate counts them.
+std::size_t average_prompt_length(const std::vector<std::string>& prompts) {
+    std::size_t total = 0;
+    for (const std::string& prompt : prompts) {
+        total += prompt.size();
+    }
+    return prompts.empty() ? 0 : total / prompts.size();
+}
+
 }  // namespace
 
 void MainWindow::_with_settings(const char* action, const std::function<void()>& step,
@@ -122,6 +131,7 @@ void MainWindow::_load_stored_api_key() {
         "load the API key",
         [this] {
             const std::string key = settings->load_api_key();
+            _known_stored_key = key;
             // A key the user has typed meanwhile is theirs; the stored one still wins at
             // "Create".
             if (!key.empty() && settings_panel->api_key->get_api_key().isEmpty()) {
@@ -130,9 +140,16 @@ void MainWindow::_load_stored_api_key() {
         },
         false);
     // Start-up is over: from now on the automatic status may replace a start-up message.
-    _startup_notice.reset();
+    const bool had_notice = std::exchange(_startup_notice, std::nullopt).has_value();
     _stored_key_loaded = true;
     Q_EMIT stored_key_loaded();
+    // With the key known, the services can be asked what they serve and what it may spend.
+    _fetch_due_lists();
+    _ask_credit(false);
+    // A fault in models.json says more than a mark the menu shows anyway.
+    if (!had_notice) {
+        _tell_if_model_not_offered();
+    }
 }
 
 int MainWindow::_prompt_count() const {
@@ -152,6 +169,7 @@ void MainWindow::_refresh_ui(bool update_status, std::optional<int> known_count)
     const int count = known_count ? *known_count : _prompt_count();
     const bool has_api_key = _api_key_field_filled();
     prompt_input->set_prompt_count(count);
+    _update_quote(count);
     settings_panel->create_button->set_enabled(count > 0 && has_api_key && !_is_generating);
     if (update_status) {
         // The count just taken is the text's count now; a second parse of a long list would
@@ -191,6 +209,7 @@ void MainWindow::_on_prompts_cleared() {
         return;
     }
     prompt_input->set_prompt_count(0);
+    _update_quote(0);
     settings_panel->create_button->set_enabled(false);
     _check_retry_offer();
 }
@@ -238,6 +257,10 @@ void MainWindow::_withdraw_retry() {
 
 void MainWindow::_on_api_key_changed(const QString& /*key*/) {
     _refresh_ui(true);
+    if (_ready) {
+        // Asked once typing pauses, not for every key.
+        _credit_ask_job->start();
+    }
 }
 
 // The field reports every released key; saving each one would sync the disk twice per key on
@@ -295,6 +318,9 @@ void MainWindow::_on_ai_provider_change(const QString& provider) {
     // on screen.
     settings_panel->update_models_for_provider(provider, to_qt(first_model));
     _with_settings("save the model", [&] { settings->save_ai_model(first_model); });
+    _update_refresh_button();
+    _update_quote();
+    _tell_if_model_not_offered();
 }
 
 void MainWindow::_on_ai_model_change(const QString& model) {
@@ -302,6 +328,8 @@ void MainWindow::_on_ai_model_change(const QString& model) {
         return;
     }
     _with_settings("save the model", [&] { settings->save_ai_model(to_std(model)); });
+    _update_quote();
+    _tell_if_model_not_offered();
 }
 
 void MainWindow::_on_aspect_ratio_change(const QString& /*aspect_ratio*/) {
@@ -340,10 +368,15 @@ void MainWindow::_on_save_api_key(const QString& key) {
     }
     _with_settings("save the API key", [&] {
         const bool kept = settings->save_api_key(trimmed);
+        _known_stored_key = trimmed;
         _refresh_ui(false);
         _set_status(kept ? "API key saved successfully"
                          : "Credential store error: the API key is kept for this session only");
     });
+    _credit_ask_job->stop();
+    _ask_credit(false);
+    // A key for OpenAI makes its list one that can be asked for.
+    _fetch_due_lists();
 }
 
 void MainWindow::_on_create_pack() {
@@ -378,6 +411,20 @@ void MainWindow::_on_create_pack() {
     request.project_name = to_std(settings_panel->project_name->get_project_name());
     request.provider = to_std(settings_panel->ai_provider->get_selected());
     request.model = to_std(settings_panel->ai_model->get_selected());
+    // A model kept selected after a new list dropped it from the catalogue: the service would
+    // be sent some other model in its place.
+    if (!find_catalogue_model(request.provider, request.model)) {
+        _set_status(_not_offered_text(request.provider, request.model));
+        return;
+    }
+    const Quote quote =
+        _quote_for(QuoteRequest{request.provider, request.model, request.aspect_ratio,
+                                static_cast<int>(request.prompts.size()) * request.variations,
+                                average_prompt_length(request.prompts)});
+    if (!_confirm_within_credit(request, quote)) {
+        _set_status("Not started: the quote is above the key's remaining credit.");
+        return;
+    }
 
     safe_print("Provider: " + request.provider);
     safe_print("Model: " + request.model);
@@ -387,6 +434,7 @@ void MainWindow::_on_create_pack() {
     _gallery->start_batch(request.prompts, request.variations);
     _last_batch = request;
     _last_batch->api_key.clear();
+    _batch_quote = quote;
     // The prompts were read from the editor just now.
     _prompts_matched_at = prompt_input->content_edits();
     _start_batch([&] { _runner->start(std::move(request)); });
@@ -433,6 +481,13 @@ void MainWindow::_on_retry_failed() {
     }
     made_with.provider = to_std(settings_panel->ai_provider->get_selected());
     made_with.model = to_std(settings_panel->ai_model->get_selected());
+    if (!find_catalogue_model(made_with.provider, made_with.model)) {
+        _set_status(_not_offered_text(made_with.provider, made_with.model));
+        return;
+    }
+    _batch_quote =
+        _quote_for(QuoteRequest{made_with.provider, made_with.model, made_with.aspect_ratio,
+                                _retry_missing, average_prompt_length(made_with.prompts)});
     safe_print("Retrying the failed images of " + _retry_pack->string());
     // Hidden while it runs; offered again if the run ends before its last image.
     settings_panel->folder_picker->offer_retry(0);
@@ -512,15 +567,20 @@ void MainWindow::_handle_generation_success(const BatchGenerationResult& result)
     } else {
         _set_status(result.is_partial_success() ? result.failure_summary()
                                                 : std::string("Image Pack created successfully!"));
+        // The quote made before the click beside what the service reported, so that the two
+        // can be compared.
+        const std::optional<double> quoted =
+            _batch_quote ? _batch_quote->total_usd() : std::nullopt;
         safe_print("Generated " + std::to_string(result.generated) + "/" +
                    std::to_string(result.total_images) + " images" +
                    (result.cost_usd ? ", reported cost " + format_cost(*result.cost_usd) : "") +
-                   ".");
+                   (quoted ? " · quoted " + quote_price_text(*_batch_quote) : "") + ".");
         if (!result.pack_folder.empty()) {
             safe_print(result.pack_folder);
         }
     }
     _completion_hold->start(COMPLETION_HOLD_MS);
+    _after_batch();
 }
 
 void MainWindow::_handle_generation_error(const std::string& message) {
@@ -539,6 +599,7 @@ void MainWindow::_reset_generation_ui(const std::string& message) {
     settings_panel->create_button->reset_progress();
     settings_panel->create_button->restore_default();
     _refresh_ui(false);
+    _after_batch();
     if (std::exchange(_retrying, false)) {
         // A retry that ended early (the pack busy or unreadable, the key refused) leaves the
         // pack missing what it did not fill. Once it has chosen its positions the gallery shows

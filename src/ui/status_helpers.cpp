@@ -32,6 +32,12 @@ const char* status_dot_color(const QString& message) {
     if (contains_any(lowered, {"error", "invalid", "missing", "not implemented"})) {
         return theme::STATUS_DOT_WAITING;
     }
+    // A model list or credit that could not be had, a chosen model the service dropped, and a
+    // batch the user chose not to start.
+    if (contains_any(lowered, {"could not be fetched", "was refused", "was not usable",
+                               "needs an api key", "no longer offered", "not started"})) {
+        return theme::STATUS_DOT_WAITING;
+    }
     if (contains_any(lowered, {"waiting", "please paste"})) {
         return theme::STATUS_DOT_WAITING;
     }
@@ -45,7 +51,7 @@ const char* status_dot_color(const QString& message) {
         return theme::STATUS_DOT_ACTIVE;
     }
     if (contains_any(lowered, {"generating", "preparing", "connecting", "downloading", "saving",
-                               "prompt"})) {
+                               "fetching", "prompt"})) {
         return theme::STATUS_DOT_INFO;
     }
     if (lowered.contains(u"output folder")) {

@@ -50,6 +50,13 @@ int main(int argc, char** argv) {
                 {"OpenAI", orvanta::providers::openai::adapter(connection)},
             });
         services.pause = [](int) {};
+        // The model-list and credit questions go to a local port nothing listens on: refused at
+        // once, nothing leaves the machine.
+        services.service_connection = [](const std::string&) {
+            orvanta::ConnectionSettings refused;
+            refused.base_url = "https://127.0.0.1:1";
+            return refused;
+        };
         return services;
     });
     orvanta::ui::MainWindow* window = app->window;

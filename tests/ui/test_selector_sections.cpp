@@ -104,6 +104,8 @@ class SelectorSectionsTest : public QObject {
     void provider_setter();
     void model_setter_data();
     void model_setter();
+    void marked_model_entries_report_their_names();
+    void refresh_button_asks_unless_a_list_is_being_fetched();
     void dropdowns_are_labelled();
 
     void toggles_report_their_default_once_at_construction();
@@ -299,6 +301,64 @@ void SelectorSectionsTest::model_setter() {
     QCOMPARE(section.get_selected(), expected);
     QCOMPARE(section.dropdown->currentText(), expected);
     QVERIFY(reported.isEmpty());
+}
+
+void SelectorSectionsTest::marked_model_entries_report_their_names() {
+    QStringList got;
+    Host host;
+    auto* section = new AiModelSection(host.window.get(), {}, [&](const QString& v) { got << v; });
+    QVERIFY(host.show(section, {300, 80}));
+    section->set_model_entries(
+        {{"Alpha", "Alpha"}, {"Beta", "Beta (not offered)"}, {"Gamma", "Gamma"}},
+        QStringLiteral("Beta"));
+    QCOMPARE(entries_of(section->dropdown), (QStringList{"Alpha", "Beta (not offered)", "Gamma"}));
+    QCOMPARE(section->get_selected(), QStringLiteral("Beta"));
+    QCOMPARE(section->dropdown->currentText(), QStringLiteral("Beta (not offered)"));
+    QVERIFY(got.isEmpty());
+
+    // Keys and the open list report the name behind the shown text.
+    section->dropdown->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(section->dropdown, Qt::Key_Down);
+    QTest::keyClick(section->dropdown, Qt::Key_Up);
+    click_list_entry(section->dropdown, 0);
+    QCOMPARE(got, (QStringList{"Gamma", "Beta", "Alpha"}));
+    QCOMPARE(section->get_selected(), QStringLiteral("Alpha"));
+
+    // A name that is no entry's selects the first; a marked text is no entry's name.
+    section->set_model_entries({{"Beta", "Beta (not offered)"}, {"Gamma", "Gamma"}},
+                               QStringLiteral("Beta (not offered)"));
+    QCOMPARE(section->get_selected(), QStringLiteral("Beta"));
+    QCOMPARE(got.size(), 3);
+}
+
+void SelectorSectionsTest::refresh_button_asks_unless_a_list_is_being_fetched() {
+    int asked = 0;
+    Host host;
+    auto* section = new AiModelSection(host.window.get(), {"Alpha"}, {}, [&] { ++asked; });
+    QVERIFY(host.show(section, {300, 80}));
+    QPushButton* button = section->refresh_button;
+    QCOMPARE(button->accessibleName(), REFRESH_MODELS_TEXT);
+    QCOMPARE(button->toolTip(), REFRESH_MODELS_TEXT);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    section->set_refreshing(true);
+    QVERIFY(!button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    section->set_refreshing(false);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(asked, 2);
+
+    // Square, as tall as the dropdown, beside it at the section's right edge.
+    const QRect box = section->dropdown->geometry();
+    const QRect refresh = button->geometry();
+    QCOMPARE(refresh.height(), box.height());
+    QCOMPARE(refresh.width(), refresh.height());
+    QCOMPARE(refresh.top(), box.top());
+    QVERIFY(refresh.left() > box.right());
+    QCOMPARE(refresh.right(), section->width() - 1);
+    QCOMPARE(box.left(), 0);
 }
 
 void SelectorSectionsTest::dropdowns_are_labelled() {

@@ -122,6 +122,7 @@ void SettingsPanelTest::init() {
             .on_api_key_change = text("on_api_key_change"),
             .on_save_api_key = text("on_save_api_key"),
             .on_create_pack = [this] { calls << QStringLiteral("on_create_pack"); },
+            .on_refresh_models = [this] { calls << QStringLiteral("on_refresh_models"); },
         },
         dialogs, std::make_shared<NoFolders>());
     calls_during_construction = calls;
@@ -217,6 +218,15 @@ void SettingsPanelTest::every_callback_reaches_its_parameter_data() {
     QTest::newRow("create pack, disabled") << PanelAction([](SettingsPanel* p, ScriptedDialogs*) {
         QTest::mouseClick(p->create_button->button, Qt::LeftButton);
     }) << QStringList{};
+    QTest::newRow("refresh models") << PanelAction([](SettingsPanel* p, ScriptedDialogs*) {
+        QTest::mouseClick(p->ai_model->refresh_button, Qt::LeftButton);
+    }) << QStringList{"on_refresh_models"};
+    QTest::newRow("refresh models, while fetching")
+        << PanelAction([](SettingsPanel* p, ScriptedDialogs*) {
+               p->ai_model->set_refreshing(true);
+               QTest::mouseClick(p->ai_model->refresh_button, Qt::LeftButton);
+           })
+        << QStringList{};
     // The setters of the controller report nothing, except the API key's.
     QTest::newRow("setters") << PanelAction([](SettingsPanel* p, ScriptedDialogs*) {
         p->ai_provider->set_selected(QStringLiteral("OpenAI"));
@@ -345,6 +355,18 @@ void SettingsPanelTest::form_layout_pairs_and_spans() {
     QCOMPARE(api.left(), provider.left());
     QCOMPARE(api.right(), model.right());
 
+    // The model list's refresh button ends the model section, level with both dropdowns of the
+    // row; the model dropdown gives it the room.
+    const QRect refresh = in_panel(panel->ai_model->refresh_button, p);
+    const QRect model_box = in_panel(panel->ai_model->dropdown, p);
+    QCOMPARE(refresh.right(), model.right());
+    QCOMPARE(refresh.top(), model_box.top());
+    QCOMPARE(refresh.height(), model_box.height());
+    QCOMPARE(model_box.left(), model.left());
+    QVERIFY(model_box.right() < refresh.left());
+    QCOMPARE(in_panel(panel->ai_provider->dropdown, p).top(), model_box.top());
+    QCOMPARE(in_panel(panel->ai_provider->dropdown, p).height(), model_box.height());
+
     // The titles of a pair line up even though the entry is lower than the dropdown.
     QCOMPARE(in_panel(panel->style->label, p).top(), in_panel(panel->project_name->label, p).top());
     QCOMPARE(in_panel(panel->project_name->entry, p).top(),
@@ -403,6 +425,8 @@ void SettingsPanelTest::tab_walks_the_form_in_reading_order() {
     const QList<QWidget*> expected{
         panel->ai_provider->dropdown,
         panel->ai_model->dropdown,
+        // The model list's refresh button, right of the dropdown.
+        panel->ai_model->refresh_button,
         panel->style->dropdown,
         panel->project_name->entry,
         // A toggle row is one stop, at its current choice, like a group of radio buttons;

@@ -50,6 +50,21 @@ void StatusHelpersTest::dot_color_data() {
     row("unknown error", "Unknown error. connection reset", waiting);
     row("not available", "OpenAI is not available.", ready);
     row("no prompts found", "No prompts found.", info);
+    row("fetching a list", "Fetching the OpenRouter model list...", info);
+    row("list listed", "OpenRouter lists 42 image models.", ready);
+    row("list not fetched", "The OpenRouter model list could not be fetched: HTTP 500.", waiting);
+    row("list refused", "The OpenAI model list was refused (HTTP 401): check the API key.",
+        waiting);
+    row("list not usable",
+        "The OpenRouter model list was not usable: the answer is not a JSON "
+        "object.",
+        waiting);
+    row("list needs a key", "The OpenAI model list needs an API key.", waiting);
+    row("model not offered",
+        "Recraft V3 is no longer offered by OpenRouter. Choose another model, or refresh the "
+        "list.",
+        waiting);
+    row("not started", "Not started: the quote is above the key's remaining credit.", waiting);
 
     // Failure texts are judged on everything they carry.
     row("prompt failure, plain error",

@@ -3,6 +3,7 @@
 // image services, with every dialog pre-answered: what the controller tests and the
 // end-to-end tests start from.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "core/net/http_client.h"
 #include "core/providers/adapters/dispatch.h"
 #include "core/settings/memory_credential_store.h"
 #include "platform/dialogs.h"
@@ -39,18 +41,30 @@ class NoFileDialogs final : public platform::FileDialogs {
     }
 };
 
-// Answers every confirmation with `confirm` and records the errors shown.
+// Answers every confirmation with `answer` and records the errors shown and the questions
+// asked.
 class AnsweringMessageDialogs final : public platform::MessageDialogs {
   public:
     bool answer = true;
     QStringList errors;
+    QStringList questions;
     void show_error(QWidget*, const QString&, const QString& message) override {
         errors << message;
     }
-    bool confirm(QWidget*, const QString&, const QString&, const QString&) override {
+    bool confirm(QWidget*, const QString&, const QString& question, const QString&) override {
+        questions << question;
         return answer;
     }
 };
+
+// Where a window's model-list and credit questions go in tests that script no answer for them:
+// a local port nothing listens on, so each is refused at once and nothing leaves the machine.
+inline ConnectionSettings unanswered_service_connection(const std::string& /*service*/) {
+    ConnectionSettings connection;
+    connection.base_url = "https://127.0.0.1:1";
+    connection.time_limit = std::chrono::seconds(5);
+    return connection;
+}
 
 class RecordingOpener final : public platform::FolderOpener {
   public:
@@ -184,6 +198,7 @@ struct WindowHarness {
         result.file_dialogs = dialogs;
         result.folder_opener = opener;
         result.message_dialogs = messages;
+        result.service_connection = unanswered_service_connection;
         return result;
     }
 };

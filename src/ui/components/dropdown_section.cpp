@@ -75,22 +75,37 @@ DropdownSection::DropdownSection(QWidget* parent, const QString& object_name, co
     // `activated` comes only from the user (a pick in the list, arrow keys, the wheel), never
     // from the program's own changes of the shown entry.
     connect(dropdown, &QComboBox::activated, this,
-            [this](int index) { _select(dropdown->itemText(index)); });
+            [this](int index) { _select(dropdown->itemData(index).toString()); });
 }
 
 void DropdownSection::_set_entries(const QStringList& entries, const QString& selected) {
+    QList<Entry> plain;
+    plain.reserve(entries.size());
+    for (const QString& entry : entries) {
+        plain.append({entry, entry});
+    }
+    _set_entries(plain, selected);
+}
+
+void DropdownSection::_set_entries(const QList<Entry>& entries, const QString& selected) {
     dropdown->clear();
-    dropdown->addItems(entries);
+    for (const Entry& entry : entries) {
+        dropdown->addItem(entry.text, entry.value);
+    }
     _show(selected);
 }
 
 void DropdownSection::_show(const QString& value) {
     _selected = value;
-    dropdown->setCurrentIndex(dropdown->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    dropdown->setCurrentIndex(_index_of(value));
 }
 
 bool DropdownSection::_has_entry(const QString& value) const {
-    return dropdown->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+    return _index_of(value) >= 0;
+}
+
+int DropdownSection::_index_of(const QString& value) const {
+    return dropdown->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 void DropdownSection::_select(const QString& value) {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextCursor>
@@ -35,6 +36,8 @@ constexpr int CLEAR_BUTTON_WIDTH = 82;
 constexpr int TOOLBAR_BUTTON_HEIGHT = 28;
 constexpr int TOOLBAR_BUTTON_GAP = 6;
 constexpr int CAPTION_GAP = 6;
+// Least room between the title and the quote beside it.
+constexpr int QUOTE_GAP = 14;
 // Room between the editor frame's outer edge and the text area.
 constexpr int EDITOR_FRAME_PADDING = 3;
 
@@ -51,6 +54,24 @@ QFrame* transparent_frame(QWidget* parent, const QString& name) {
     frame->setStyleSheet(frame_style(name, {}));
     return frame;
 }
+
+// A one-line label that shows as much of its text as its width allows, ending in "…" when
+// cut. It asks for no width of its own, so a long text never widens its row.
+class ElidedLabel : public QLabel {
+  public:
+    explicit ElidedLabel(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
+                              shown, foregroundRole());
+    }
+};
 
 QPushButton* toolbar_button(QWidget* parent, const QString& text, const QString& name, int width) {
     auto* button = new QPushButton(text, parent);
@@ -160,7 +181,24 @@ void PromptInputSection::_build_header() {
     label->setFont(make_font(theme::FONT_SECTION));
     label->setStyleSheet(label_style(theme::TEXT_PRIMARY));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header_layout->addWidget(label, 0, Qt::AlignLeft);
+
+    // The quote shares the title's line, in the room right of the title: the toolbar below has
+    // little to spare beside its buttons. Its text is smaller than the title's, so the line
+    // keeps the title's height and nothing below moves.
+    quote_label = new ElidedLabel(header);
+    quote_label->setObjectName(QStringLiteral("prompt_quote_label"));
+    quote_label->setFont(make_font(theme::FONT_COUNTER));
+    quote_label->setStyleSheet(label_style(theme::TEXT_SECONDARY));
+    quote_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    quote_label->setTextFormat(Qt::PlainText);
+    quote_label->setAccessibleDescription(QStringLiteral("Price quote"));
+    auto* title_row = new QHBoxLayout();
+    title_row->setContentsMargins(0, 0, 0, 0);
+    title_row->setSpacing(0);
+    title_row->addWidget(label, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    title_row->addSpacing(QUOTE_GAP);
+    title_row->addWidget(quote_label, 1);
+    header_layout->addLayout(title_row);
     header_layout->addSpacing(theme::PROMPT_HEADER_TITLE_GAP);
 
     toolbar = transparent_frame(header, QStringLiteral("prompt_toolbar"));
@@ -291,6 +329,19 @@ void PromptInputSection::set_prompt_count(int count) {
         counter_label->setStyleSheet(label_style(color));
         _counter_color = color;
     }
+}
+
+void PromptInputSection::set_quote_text(const QString& text) {
+    if (text == quote_label->text()) {
+        return;
+    }
+    quote_label->setText(text);
+    quote_label->setAccessibleName(text);
+    quote_label->setToolTip(text);
+}
+
+int PromptInputSection::content_characters() const {
+    return _placeholder_active ? 0 : textbox->content_document()->characterCount();
 }
 
 void PromptInputSection::_notify_change() {

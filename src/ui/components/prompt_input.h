@@ -24,8 +24,9 @@ namespace orvanta::ui {
 class PromptTextBox;
 
 // The left half of the window: the editor where the user pastes, types, imports and clears
-// the prompts of a batch, with a live prompt counter. It keeps no prompt list of its own:
-// the prompts are whatever the editor's text holds at the moment of asking.
+// the prompts of a batch, with a live prompt counter (and the price quote the window puts
+// beside the title). It keeps no prompt list of its own: the prompts are whatever the
+// editor's text holds at the moment of asking.
 class PromptInputSection : public QFrame {
     Q_OBJECT
   public:
@@ -53,6 +54,10 @@ class PromptInputSection : public QFrame {
     void set_prompts_text(const QString& text);
     // The counter's text and colour only; no callback.
     void set_prompt_count(int count);
+    // The price quote shown right of the title; empty shows none.
+    void set_quote_text(const QString& text);
+    // The content's length in characters (line breaks included), without reading the text.
+    int content_characters() const;
 
     bool placeholder_active() const { return _placeholder_active; }
     // The counter's colour now, as "#RRGGBB".
@@ -62,6 +67,10 @@ class PromptInputSection : public QFrame {
     QLabel* label = nullptr;
     QFrame* toolbar = nullptr;
     QLabel* counter_label = nullptr;
+    // What the prompts would cost as the window's choices stand, right of the title. It takes
+    // the room the title leaves, never more: a long quote is cut short with "…" (its whole text
+    // stays the label's text and tooltip).
+    QLabel* quote_label = nullptr;
     QPushButton* import_button = nullptr;
     QPushButton* clear_button = nullptr;
     QFrame* editor_frame = nullptr;

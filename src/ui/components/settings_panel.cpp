@@ -1,5 +1,6 @@
 #include "ui/components/settings_panel.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QAbstractItemModel>
@@ -38,6 +39,16 @@ constexpr int PANEL_BORDER = 1;
 constexpr int SCROLL_BAR_EDGE_GAP = 5;
 // Right margin of the form and of the footer: the rest of the panel's padding.
 constexpr int FORM_RIGHT_MARGIN = theme::PANEL_PADDING - PANEL_BORDER - SCROLL_BAR_EDGE_GAP;
+
+// The service's models as the menu lists them: the name is the value, the label the text.
+QList<DropdownSection::Entry> model_entries(const std::string& provider) {
+    QList<DropdownSection::Entry> entries;
+    for (const CatalogueModel& model : catalogue_models(provider)) {
+        entries.append(
+            {QString::fromStdString(model.name), QString::fromStdString(model_menu_label(model))});
+    }
+    return entries;
+}
 
 QFrame* transparent_frame(QWidget* parent, const QString& name) {
     auto* frame = new QFrame(parent);
@@ -99,7 +110,8 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     // Created in reading order, which is also the order Tab walks through the form.
     ai_provider = new AiProviderSection(form, std::move(callbacks.on_ai_provider_change));
     ai_model = new AiModelSection(form, to_string_list(get_models_for_provider(DEFAULT_PROVIDER)),
-                                  std::move(callbacks.on_ai_model_change));
+                                  std::move(callbacks.on_ai_model_change),
+                                  std::move(callbacks.on_refresh_models));
     style = new StyleSection(form, std::move(callbacks.on_style_change));
     project_name = new ProjectNameSection(form, std::move(callbacks.on_project_name_change));
     aspect_ratio = new AspectRatioSection(form, std::move(callbacks.on_aspect_ratio_change));
@@ -138,8 +150,8 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     footer_grid->addWidget(create_button, 0, 0);
 
     // Spelled out so the order holds whatever else is created around the panel.
-    std::vector<QWidget*> chain{ai_provider->dropdown, ai_model->dropdown, style->dropdown,
-                                project_name->entry};
+    std::vector<QWidget*> chain{ai_provider->dropdown, ai_model->dropdown, ai_model->refresh_button,
+                                style->dropdown, project_name->entry};
     for (const RatioOption& option : RATIOS) {
         chain.push_back(aspect_ratio->button_for(QString::fromLatin1(option.value)));
     }
@@ -206,7 +218,18 @@ void SettingsPanel::set_status(const QString& message) {
 }
 
 void SettingsPanel::update_models_for_provider(const QString& provider, const QString& selected) {
-    ai_model->set_models(to_string_list(get_models_for_provider(provider.toStdString())), selected);
+    ai_model->set_model_entries(model_entries(provider.toStdString()), selected);
+}
+
+void SettingsPanel::refill_models_keeping(const QString& provider, const QString& selected) {
+    QList<DropdownSection::Entry> entries = model_entries(provider.toStdString());
+    const bool listed =
+        std::any_of(entries.begin(), entries.end(),
+                    [&](const DropdownSection::Entry& entry) { return entry.value == selected; });
+    if (!listed && !selected.isEmpty()) {
+        entries.append({selected, selected + QString::fromUtf8(NOT_OFFERED_MARK)});
+    }
+    ai_model->set_model_entries(entries, selected);
 }
 
 }  // namespace orvanta::ui

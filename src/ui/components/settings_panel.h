@@ -43,6 +43,8 @@ struct SettingsPanelCallbacks {
     std::function<void(const QString& api_key)> on_api_key_change;
     std::function<void(const QString& api_key)> on_save_api_key;
     std::function<void()> on_create_pack;
+    // The refresh button beside the model dropdown.
+    std::function<void()> on_refresh_models;
 };
 
 // The right-hand half of the window: a rounded panel with the two-column form of settings
@@ -63,8 +65,13 @@ class SettingsPanel : public QFrame {
     void set_status(const QString& message);
     // Fills the model dropdown with the service's models (the first service's models for a
     // name outside the catalogue) and selects `selected` when it is one of them, else the
-    // first model. No callback.
+    // first model. Each entry shows the catalogue's menu label (a model that a fresh list of
+    // the service lacks is marked); the names are what is selected. No callback.
     void update_models_for_provider(const QString& provider, const QString& selected = {});
+    // The same after the catalogue changed under a choice that stands: `selected` stays
+    // selected even when the service no longer has it, as a marked entry after the others.
+    // No callback.
+    void refill_models_keeping(const QString& provider, const QString& selected);
     // The images the gallery shows (a GalleryModel; not owned). "Preview" is enabled while it
     // holds any.
     void set_gallery_model(QAbstractItemModel* model);
