@@ -122,8 +122,13 @@ bool is_openai_image_model(std::string_view id) {
            id.starts_with("dall-e-");
 }
 
-std::variant<LiveModelList, std::string> parse_openrouter_models(
-    std::string_view body, std::chrono::system_clock::time_point fetched_at) {
+namespace {
+
+// The models of a list answer whose `data` entries `read` turns into models (nothing for an
+// entry that is no image model or cannot be read), or why the answer is no such list.
+template <class ReadEntry>
+std::variant<LiveModelList, std::string> parse_model_list(
+    std::string_view body, std::chrono::system_clock::time_point fetched_at, ReadEntry read) {
     // Held here: the list points into it.
     const std::optional<Json> document = parse_json_body(body);
     const auto data = data_list(document);
@@ -136,57 +141,59 @@ std::variant<LiveModelList, std::string> parse_openrouter_models(
             continue;
         }
         const auto id = entry.find("id");
-        const auto architecture = entry.find("architecture");
-        if (id == entry.end() || !id->is_string() || !usable_id(id->get<std::string>()) ||
-            architecture == entry.end() || !architecture->is_object() ||
-            !holds(*architecture, "output_modalities", "image")) {
+        if (id == entry.end() || !id->is_string() || !usable_id(id->get<std::string>())) {
             continue;
         }
-        LiveModel model;
-        model.id = id->get<std::string>();
-        if (const auto name = entry.find("name"); name != entry.end() && name->is_string()) {
-            model.name = name->get<std::string>().substr(0, 120);
+        if (std::optional<LiveModel> model = read(entry, id->get<std::string>())) {
+            list.models.push_back(std::move(*model));
         }
-        if (architecture->contains("input_modalities")) {
-            model.takes_images = holds(*architecture, "input_modalities", "image");
-        }
-        if (const auto pricing = entry.find("pricing");
-            pricing != entry.end() && pricing->is_object()) {
-            // Image output is mostly priced per token; only a price per request is a price
-            // per image as it stands (one image per request).
-            if (const auto request = pricing->find("request"); request != pricing->end()) {
-                model.price_per_image_usd = dollars(*request);
-            }
-        }
-        list.models.push_back(std::move(model));
     }
     return finished(std::move(list));
 }
 
+std::optional<LiveModel> read_openrouter_entry(const Json& entry, std::string id) {
+    const auto architecture = entry.find("architecture");
+    if (architecture == entry.end() || !architecture->is_object() ||
+        !holds(*architecture, "output_modalities", "image")) {
+        return std::nullopt;
+    }
+    LiveModel model;
+    model.id = std::move(id);
+    if (const auto name = entry.find("name"); name != entry.end() && name->is_string()) {
+        model.name = name->get<std::string>().substr(0, 120);
+    }
+    if (architecture->contains("input_modalities")) {
+        model.takes_images = holds(*architecture, "input_modalities", "image");
+    }
+    if (const auto pricing = entry.find("pricing");
+        pricing != entry.end() && pricing->is_object()) {
+        // Image output is mostly priced per token; only a price per request is a price per
+        // image as it stands (one image per request).
+        if (const auto request = pricing->find("request"); request != pricing->end()) {
+            model.price_per_image_usd = dollars(*request);
+        }
+    }
+    return model;
+}
+
+std::optional<LiveModel> read_openai_entry(const Json&, std::string id) {
+    if (!is_openai_image_model(id)) {
+        return std::nullopt;
+    }
+    // OpenAI's list says nothing of names, inputs or prices.
+    return LiveModel{std::move(id), {}, std::nullopt, std::nullopt};
+}
+
+}  // namespace
+
+std::variant<LiveModelList, std::string> parse_openrouter_models(
+    std::string_view body, std::chrono::system_clock::time_point fetched_at) {
+    return parse_model_list(body, fetched_at, read_openrouter_entry);
+}
+
 std::variant<LiveModelList, std::string> parse_openai_models(
     std::string_view body, std::chrono::system_clock::time_point fetched_at) {
-    // Held here: the list points into it.
-    const std::optional<Json> document = parse_json_body(body);
-    const auto data = data_list(document);
-    if (const auto* fault = std::get_if<std::string>(&data)) {
-        return *fault;
-    }
-    LiveModelList list{fetched_at, {}};
-    for (const Json& entry : *std::get<const Json*>(data)) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        const auto id = entry.find("id");
-        if (id == entry.end() || !id->is_string()) {
-            continue;
-        }
-        const std::string& text = id->get_ref<const std::string&>();
-        if (usable_id(text) && is_openai_image_model(text)) {
-            // OpenAI's image models all take reference images through the edits endpoint.
-            list.models.push_back(LiveModel{text, {}, std::nullopt, std::nullopt});
-        }
-    }
-    return finished(std::move(list));
+    return parse_model_list(body, fetched_at, read_openai_entry);
 }
 
 LiveModelList fetch_live_models(const std::string& service, const std::string& api_key,
