@@ -52,7 +52,8 @@ OpenRouterErrorDetails parse_openrouter_error(const HttpResponse& response) {
             if (const auto code = error->find("code"); code != error->end() && !code->is_null()) {
                 details.error_code = *code;
             }
-        } else if (error->is_string()) {
+        } else if (error->is_string() && json_is_set(*error)) {
+            // An empty text would make a failure without a word of why.
             details.message = error->get<std::string>();
         }
     }

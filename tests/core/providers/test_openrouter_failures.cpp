@@ -104,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                         R"({"error": {"message": "M1"}, "message": "M2"})", IMAGE_ERROR("M2")},
         ErrorAnswerCase{"EmptyTopLevelMessageDoesNotWin", 400,
                         R"({"error": {"message": "M1"}, "message": ""})", IMAGE_ERROR("M1")},
-        ErrorAnswerCase{"ErrorIsEmptyString", 400, R"({"error": ""})", IMAGE_ERROR("")},
+        // An empty text says nothing: the status is the message.
+        ErrorAnswerCase{"ErrorIsEmptyString", 400, R"({"error": ""})",
+                        IMAGE_ERROR("Unknown error. OpenRouter request failed (400).")},
         ErrorAnswerCase{"MessageWithNulKeptWhole", 400, R"({"error":{"message":"a\u0000b"}})",
                         IMAGE_ERROR(std::string("a\0b", 3))},
         ErrorAnswerCase{"ErrorIsString", 400, R"({"error": "Model not found"})",
