@@ -90,6 +90,15 @@ struct SharedOptions {
             command->add_option("--quality", quality, "auto (default), low, medium or high");
     }
 
+    void add_references(CLI::App* command, GenerateArguments& g) {
+        command->add_option("--reference", g.references,
+                            "Reference image (PNG, JPEG or WebP, at most 20 MB) sent with every "
+                            "prompt; repeat for up to 8");
+        command->add_flag("--anchor-first", g.anchor_first,
+                          "Make the first image first and send it with every other one as a "
+                          "reference");
+    }
+
     void add_run_options(CLI::App* command, GenerateArguments& g) {
         command->add_option("--jobs", g.jobs, "Requests in flight, 1 to 16 (default 1)");
         key_file_opt = command->add_option("--api-key-file", key_file, "File holding the API key");
@@ -163,6 +172,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     const auto* project_opt = generate->add_option("--project", project, "Project name");
     const auto* out_opt = generate->add_option("--out", out, "Output folder");
     generate_options.add_run_options(generate, g);
+    generate_options.add_references(generate, g);
     generate->add_flag("--dry-run", g.dry_run,
                        "Print the plan (images, model, endpoint, quote, remaining credit); request "
                        "nothing");
@@ -182,6 +192,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& args) {
     resume->add_option("PACK", r.pack_folder, "The pack folder")->required();
     resume_options.add_choices(resume);
     resume_options.add_run_options(resume, r.options);
+    resume_options.add_references(resume, r.options);
 
     CLI::App* models = app.add_subcommand(
         "models", "List the services, their models with ids, styles, sizes and variations.");

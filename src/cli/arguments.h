@@ -28,6 +28,10 @@ struct GenerateArguments {
     std::optional<std::string> background;
     std::optional<std::string> format;
     std::optional<std::string> quality;
+    // Reference images as given, in order; each is read and checked before any request.
+    std::vector<std::string> references;
+    // The first image is made first and sent with every other one as a reference.
+    bool anchor_first = false;
     // `generate --dry-run`: the plan only; no image is requested and no folder made.
     bool dry_run = false;
 };

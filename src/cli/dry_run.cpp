@@ -4,6 +4,7 @@
 
 #include "cli/exit_codes.h"
 #include "core/catalogue/ai_providers.h"
+#include "core/pack/pack_references.h"
 #include "core/providers/reported_cost.h"
 #include "core/providers/service_lists.h"
 #include "core/settings/settings.h"
@@ -47,8 +48,11 @@ Credit ask_credit(const BatchRequest& batch, CliServices& services) {
 }  // namespace
 
 Quote quote_for(const BatchRequest& batch, int images, CliServices& services) {
+    const int references =
+        static_cast<int>(batch.references.size()) + (batch.anchor_first ? 1 : 0);
     return make_quote(QuoteRequest{batch.provider, batch.model, batch.aspect_ratio, images,
-                                   average_length(batch.prompts), batch.output.quality},
+                                   average_length(batch.prompts), batch.output.quality,
+                                   references},
                       settings_folder(services.home_dir));
 }
 
@@ -66,7 +70,7 @@ int print_plan(const BatchRequest& batch, bool json, CliStreams& streams, CliSer
 
     if (json) {
         const auto total = quote.total_usd();
-        streams.out << dumps_json(Json{
+        Json plan = Json{
                            {"images", images},
                            {"service", batch.provider},
                            {"model", batch.model},
@@ -76,8 +80,16 @@ int print_plan(const BatchRequest& batch, bool json, CliStreams& streams, CliSer
                            {"quote_source",
                             quote.source ? Json(quote_source_id(*quote.source)) : Json(nullptr)},
                            {"limit_remaining_usd",
-                            credit.remaining_usd ? Json(*credit.remaining_usd) : Json(nullptr)}})
-                    << '\n';
+                            credit.remaining_usd ? Json(*credit.remaining_usd) : Json(nullptr)}};
+        // Only for a pack that uses them: a plan without stays as it always was.
+        if (!batch.references.empty()) {
+            plan["references"] = batch.references.size();
+            plan["references_priced"] = !quote.references_not_priced;
+        }
+        if (batch.anchor_first) {
+            plan["anchor_first"] = true;
+        }
+        streams.out << dumps_json(plan) << '\n';
         return EXIT_ALL_SAVED;
     }
     streams.out << "Plan (nothing is requested):\n"
@@ -90,6 +102,16 @@ int print_plan(const BatchRequest& batch, bool json, CliStreams& streams, CliSer
                 << "  Endpoint: " << endpoint << '\n';
     if (!batch.output.is_default()) {
         streams.out << "  Options: " << image_output_summary(batch.output) << '\n';
+    }
+    if (!batch.references.empty()) {
+        streams.out << "  References: ";
+        for (std::size_t i = 0; i < batch.references.size(); ++i) {
+            streams.out << (i == 0 ? "" : ", ") << batch.references[i].source.string();
+        }
+        streams.out << '\n';
+    }
+    if (batch.anchor_first) {
+        streams.out << "  Anchor: the first image is made first and goes with every other one\n";
     }
     streams.out << "  Quote: " << quote_price_text(quote) << '\n';
     if (batch.provider == "OpenRouter") {

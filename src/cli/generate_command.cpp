@@ -9,6 +9,7 @@
 #include "cli/dry_run.h"
 #include "cli/exit_codes.h"
 #include "cli/key_commands.h"
+#include "cli/references.h"
 #include "core/batch/batch_driver.h"
 #include "core/pack/pack_reading.h"
 #include "core/prompts/prompt_import.h"
@@ -75,6 +76,19 @@ int generate(const GenerateArguments& args, CliStreams& streams, CliServices& se
     }
 
     BatchRequest batch;
+    if (!args.references.empty() || args.anchor_first) {
+        if (const auto refusal = references_not_taken(choices.service, choices.model)) {
+            streams.err << *refusal << '\n';
+            return EXIT_USAGE;
+        }
+        auto loaded = load_given_references(args.references);
+        if (const auto* refused = std::get_if<ReferencesRefused>(&loaded)) {
+            streams.err << refused->message << '\n';
+            return refused->exit_code;
+        }
+        batch.references = std::get<std::vector<ReferenceImage>>(std::move(loaded));
+        batch.anchor_first = args.anchor_first;
+    }
     batch.prompts = std::move(std::get<std::vector<std::string>>(read));
     batch.output_folder = choices.output_folder;
     batch.project_name = choices.project;

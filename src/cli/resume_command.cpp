@@ -13,6 +13,7 @@
 #include "cli/dry_run.h"
 #include "cli/exit_codes.h"
 #include "cli/key_commands.h"
+#include "cli/references.h"
 #include "core/batch/batch_driver.h"
 #include "core/pack/pack_finishing.h"
 #include "core/pack/pack_reading.h"
@@ -120,6 +121,21 @@ int resume(const ResumeArguments& args, CliStreams& streams, CliServices& servic
                     << "choose otherwise).\n";
     }
 
+    // Exactly what the rest of the pack was drawn after, whatever the options say now.
+    auto finishing = references_for_finishing(pack, args.options.references,
+                                              args.options.anchor_first);
+    if (const auto* refused = std::get_if<ReferencesRefused>(&finishing)) {
+        streams.err << refused->message << '\n';
+        return refused->exit_code;
+    }
+    FinishingReferences& references = std::get<FinishingReferences>(finishing);
+    if (!references.references.empty() || references.anchor_first) {
+        if (const auto refusal = references_not_taken(choices.service, choices.model)) {
+            streams.err << *refusal << '\n';
+            return EXIT_USAGE;
+        }
+    }
+
     if (missing.empty()) {
         if (!args.options.quiet) {
             streams.err << NOTHING_MISSING_LINE << '\n';
@@ -146,6 +162,8 @@ int resume(const ResumeArguments& args, CliStreams& streams, CliServices& servic
     batch.variations = chosen.variations;
     batch.style = chosen.style;
     batch.output = choices.output;
+    batch.references = std::move(references.references);
+    batch.anchor_first = references.anchor_first;
     // What is missing is looked at again once the run holds the pack: another run may be
     // saving images into it right now.
     batch.finish = PackToFinish{pack.folder, pack.project, pack.created};

@@ -67,12 +67,23 @@ struct ScriptedAnswer {
     static ScriptedAnswer drip(std::string body, int chunks, std::chrono::milliseconds interval);
 };
 
+// One part of a multipart/form-data request as the server's form parser read it.
+struct FormPart {
+    std::string name;
+    std::string filename;
+    std::string content_type;
+    std::string content;
+};
+
 struct RecordedRequest {
     std::string method;
     std::string path;
     // Header names as received (the server's own REMOTE_/LOCAL_ entries left out), in name order.
     std::vector<std::pair<std::string, std::string>> headers;
+    // Empty for a form: its parts are in `parts`.
     std::string body;
+    // Grouped by name, in name order; parts of one name in the order they were sent.
+    std::vector<FormPart> parts = {};
 
     bool has_header(const std::string& name) const;
     // The first value of a header (name without regard to case); empty when absent.

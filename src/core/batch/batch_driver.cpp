@@ -8,9 +8,11 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include "core/batch/batch_ending.h"
 #include "core/batch/batch_steps.h"
@@ -19,6 +21,7 @@
 #include "core/pack/file_naming.h"
 #include "core/pack/pack_finishing.h"
 #include "core/pack/pack_lock.h"
+#include "core/pack/pack_references.h"
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
 #include "core/providers/reported_cost.h"
@@ -77,6 +80,12 @@ struct BatchState {
     std::string rejection;
     bool abandoned = false;
     std::exception_ptr fatal;
+    // What every request sends; grows by the first image once it is saved.
+    std::shared_ptr<const std::vector<ReferenceImage>> references;
+    // The first image is being made and the others wait for it.
+    bool anchor_pending = false;
+    bool anchor_failed = false;
+    std::string anchor_error;
     // News for the front end, queued under the lock in the order it happened and handed on
     // outside it by one thread at a time.
     std::deque<std::function<void()>> pending;
@@ -131,7 +140,7 @@ struct BatchState {
     }
 
     bool stopping() const {
-        return key_rejected || fatal || cost_limit_reached() ||
+        return key_rejected || fatal || anchor_failed || cost_limit_reached() ||
                (cancellation != nullptr && cancellation->stop_requested());
     }
 
@@ -155,12 +164,22 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
     for (;;) {
         int position = 0;
         int index = 0;
+        std::shared_ptr<const std::vector<ReferenceImage>> references;
+        bool anchor = false;
         {
-            const std::lock_guard lock(state.mutex);
-            if (state.abandoned || state.stopping() || state.next_image >= state.total_images) {
+            std::unique_lock lock(state.mutex);
+            // The other images are drawn after the first: none starts before it is saved.
+            state.changed.wait(lock, [&state] {
+                return state.next_image == 0 || !state.anchor_pending || state.abandoning() ||
+                       state.stopping();
+            });
+            if (state.abandoned || state.abandoning() || state.stopping() ||
+                state.next_image >= state.total_images) {
                 break;
             }
             index = state.next_image++;
+            references = state.references;
+            anchor = index == 0 && state.anchor_pending;
             position = state.positions[static_cast<std::size_t>(index)];
             ++state.in_flight;
             const bool first_of_prompt =
@@ -184,6 +203,8 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
         status("Generating images...");
 
         ImageEvent event{prompt_index, variation_index, false, {}, image_path};
+        std::optional<ReferenceImage> anchor_image;
+        std::string anchor_error;
         bool rejected = false;
         bool model_gone = false;
         std::exception_ptr fatal;
@@ -191,15 +212,25 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
             generate_with_retries(ImageRequest{
                 state.registry, state.pause, batch.provider, prompt, image_path, batch.model,
                 batch.aspect_ratio, batch.style, batch.api_key, prompt_index, variation_index,
-                image_label, status, &state.rate_limit, &state.cost, &batch.output});
+                image_label, status, &state.rate_limit, &state.cost, &batch.output,
+                references.get()});
             event.saved = true;
             // Saved under the extension of what the service sent.
             if (auto saved = find_variation_image(state.pack_folder, prompt_index, variation_index,
                                                   batch.variations)) {
                 event.file = std::move(*saved);
             }
+            if (anchor) {
+                auto loaded = load_reference_image(event.file);
+                if (auto* image = std::get_if<ReferenceImage>(&loaded)) {
+                    anchor_image = std::move(*image);
+                } else {
+                    anchor_error = std::get<ReferenceProblem>(loaded).message;
+                }
+            }
         } catch (const ImageFailed& failure) {
             event.error = failure.error;
+            anchor_error = failure.error;
         } catch (const InvalidApiKeyError& error) {
             rejected = true;
             model_gone = dynamic_cast<const ModelUnavailableError*>(&error) != nullptr;
@@ -213,6 +244,17 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
             break;
         }
         --state.in_flight;
+        if (anchor) {
+            state.anchor_pending = false;
+            if (anchor_image) {
+                auto grown = std::make_shared<std::vector<ReferenceImage>>(*state.references);
+                grown->push_back(std::move(*anchor_image));
+                state.references = std::move(grown);
+            } else if (!rejected && !fatal) {
+                state.anchor_failed = true;
+                state.anchor_error = anchor_error;
+            }
+        }
         if (rejected) {
             if (!state.key_rejected) {
                 state.rejection = event.error;
@@ -253,6 +295,37 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
     const std::lock_guard lock(state.mutex);
     --state.running;
     state.changed.notify_all();
+}
+
+// The references every request starts with, the pack's copies of them written first. With
+// the first image as a reference: when this run makes it, the others wait for it; when the
+// pack already holds it, it joins the references now. Throws when the copies cannot be
+// written or the pack's first image cannot be sent as a reference.
+std::shared_ptr<const std::vector<ReferenceImage>> prepare_references(const BatchRequest& batch,
+                                                                      BatchState& state,
+                                                                      bool finishing) {
+    auto references = std::make_shared<std::vector<ReferenceImage>>(batch.references);
+    if (!finishing && !references->empty()) {
+        save_pack_references(state.pack_folder, *references);
+        safe_print("[References] " + std::to_string(references->size()) + " saved in " +
+                   (state.pack_folder / REFERENCES_FOLDER_NAME).string());
+    }
+    if (batch.anchor_first) {
+        if (state.positions.front() == 0) {
+            state.anchor_pending = true;
+        } else {
+            const auto first = find_variation_image(state.pack_folder, 1, 1, batch.variations);
+            auto loaded = load_reference_image(
+                first.value_or(variation_image_path(state.pack_folder, 1, 1, batch.variations)));
+            if (auto* problem = std::get_if<ReferenceProblem>(&loaded)) {
+                throw std::runtime_error("The pack's first image cannot be the reference for the "
+                                         "rest: " +
+                                         problem->message);
+            }
+            references->push_back(std::get<ReferenceImage>(std::move(loaded)));
+        }
+    }
+    return references;
 }
 
 }  // namespace
@@ -308,6 +381,12 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
             remove_unused_pack(started.pack.path, 0);
         }
     };
+    try {
+        state->references = prepare_references(batch, *state, finishing != nullptr);
+    } catch (...) {
+        discard_unused_pack();
+        throw;
+    }
     if (state->cancellation != nullptr) {
         state->cancellation->set_listener([weak = std::weak_ptr<BatchState>(state)] {
             if (const auto alive = weak.lock()) {
@@ -378,6 +457,12 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
         outcome.not_requested = state->total_images - state->next_image;
         outcome.stopped = state->cancellation != nullptr && state->cancellation->stop_requested() &&
                           outcome.not_requested > 0;
+        outcome.anchor_failed = state->anchor_failed && !outcome.key_rejected && !state->fatal;
+        if (outcome.anchor_failed && !outcome.abandoned) {
+            outcome.error = "The first image failed, so the rest of the pack, which was to be "
+                            "drawn after it, was not requested: " +
+                            state->anchor_error;
+        }
         outcome.cost_limit_reached = !outcome.key_rejected && !state->fatal &&
                                      outcome.not_requested > 0 && state->cost_limit_reached();
         if (outcome.cost_limit_reached && !outcome.stopped) {
@@ -437,7 +522,8 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
                                                          batch.variations)
                                            .size());
         try {
-            write_record(started, batch.aspect_ratio, batch.style, counts, images_in_pack);
+            write_record(started, batch.aspect_ratio, batch.style, counts, images_in_pack,
+                         {pack_reference_paths(batch.references), batch.anchor_first});
         } catch (const std::exception& error) {
             record_error = "Could not write metadata.json: " + message_of(error);
             safe_print("[Error] " + record_error);

@@ -16,6 +16,7 @@
 #include "core/batch/image_generator.h"
 #include "core/batch/thread_start.h"
 #include "core/catalogue/image_output.h"
+#include "core/files/reference_images.h"
 #include "core/pack/pack_finishing.h"
 #include "core/providers/adapters/dispatch.h"
 
@@ -39,6 +40,14 @@ struct BatchRequest {
     std::optional<PackToFinish> finish;
     // Background, format and quality; at the defaults nothing of them is sent.
     ImageOutputOptions output;
+    // Images every request of the pack is drawn after, read and checked beforehand
+    // (load_reference_images): a new pack keeps copies of them under references/ before its
+    // first request. A run that finishes a pack gives the pack's own (load_pack_references).
+    std::vector<ReferenceImage> references = {};
+    // The pack's first image is made first; once saved, it goes with every other request as
+    // one more reference. Nothing else is requested before it is saved, and nothing at all once
+    // it has failed. When a finished pack already holds it, that image is the reference.
+    bool anchor_first = false;
 };
 
 // One image that is done, saved or failed after all attempts.
@@ -111,6 +120,9 @@ struct BatchOutcome {
     // The reported costs reached max_cost_usd before every image was requested; `error` is
     // "Cost limit reached: $X of $Y".
     bool cost_limit_reached = false;
+    // The first image, which the others were to be drawn after, failed after all its attempts
+    // (or cannot be sent as a reference): nothing else was requested; `error` says so.
+    bool anchor_failed = false;
     // The images are saved, but metadata.json could not be written; `error` says why.
     bool record_not_written = false;
     // Why the batch ended before its last image, when something other than the user did it:

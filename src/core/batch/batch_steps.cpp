@@ -10,6 +10,7 @@
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
 #include "core/providers/image_output_scope.h"
+#include "core/providers/reference_scope.h"
 #include "core/text/text_encoding.h"
 
 namespace orvanta::batch_steps {
@@ -73,6 +74,7 @@ void generate_with_retries(const ImageRequest& r) {
         try {
             const ReportedCostScope costs(r.cost);
             const ImageOutputScope output(r.output);
+            const ReferenceScope references(r.references);
             generate_image(r.registry, r.provider, r.prompt, r.image_path, r.model, r.aspect_ratio,
                            r.style, r.api_key);
             if (attempt > 1) {
@@ -181,14 +183,17 @@ void remove_unused_pack(const fs::path& pack_folder, int generated) {
 }
 
 void write_record(const StartedPack& started, const std::string& aspect_ratio,
-                  const std::string& style, const BatchCounts& counts, int images_in_pack) {
+                  const std::string& style, const BatchCounts& counts, int images_in_pack,
+                  const RecordReferences& references) {
     if (images_in_pack == 0) {
         return;
     }
-    save_metadata_file(
-        started.pack.path,
+    PackMetadata record =
         PackMetadata::create(started.project, started.pack.created, aspect_ratio, style,
-                             counts.variations, counts.prompt_count, images_in_pack));
+                             counts.variations, counts.prompt_count, images_in_pack);
+    record.reference_images = references.paths;
+    record.anchor_first = references.anchor_first;
+    save_metadata_file(started.pack.path, record);
 }
 
 BatchGenerationResult summarise_batch(const StartedPack& started, BatchCounts counts,

@@ -15,6 +15,7 @@
 #include "core/batch/generation_result.h"
 #include "core/batch/image_generator.h"
 #include "core/catalogue/image_output.h"
+#include "core/files/reference_images.h"
 #include "core/pack/file_naming.h"
 #include "core/pack/pack_finishing.h"
 #include "core/pack/pack_lock.h"
@@ -64,6 +65,8 @@ struct ImageRequest {
     ReportedCost* cost = nullptr;
     // What the images should be like; null: the defaults.
     const ImageOutputOptions* output = nullptr;
+    // Sent with the prompt; null or empty: none.
+    const std::vector<ReferenceImage>* references = nullptr;
 };
 
 // Thrown out of generate_with_retries when all attempts failed with a retryable error.
@@ -116,10 +119,17 @@ struct BatchCounts {
     std::optional<double> cost_usd;
 };
 
+// What the record says about the pack's references.
+struct RecordReferences {
+    std::vector<std::string> paths;
+    bool anchor_first = false;
+};
+
 // Writes metadata.json counting `images_in_pack` images (nothing when that is 0). Throws the
 // file-system error when it cannot be written.
 void write_record(const StartedPack& started, const std::string& aspect_ratio,
-                  const std::string& style, const BatchCounts& counts, int images_in_pack);
+                  const std::string& style, const BatchCounts& counts, int images_in_pack,
+                  const RecordReferences& references = {});
 
 // Reports the final status and returns the batch's summary.
 BatchGenerationResult summarise_batch(const StartedPack& started, BatchCounts counts,

@@ -1,6 +1,7 @@
 #include "core/files/reference_images.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "core/files/image_signature.h"
@@ -13,6 +14,12 @@ namespace fs = std::filesystem;
 
 std::string ReferenceImage::data_url() const {
     return "data:" + media_type + ";base64," + *base64;
+}
+
+std::string reference_file_name(std::size_t index, const std::string& extension) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%02zu", index + 1);
+    return "reference_" + std::string(number) + extension;
 }
 
 std::variant<ReferenceImage, ReferenceProblem> load_reference_image(const fs::path& file) {

@@ -48,6 +48,10 @@ struct ReferenceProblem {
     std::string message;
 };
 
+// The name a reference has in a pack and in a request: reference_01.png, reference_02.jpg, ...
+// (`index` from 0).
+std::string reference_file_name(std::size_t index, const std::string& extension);
+
 // One reference, or why it cannot be one.
 std::variant<ReferenceImage, ReferenceProblem> load_reference_image(
     const std::filesystem::path& file);

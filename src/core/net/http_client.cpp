@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -38,6 +41,10 @@ struct Transfer {
     // What a callback threw; libcurl's C frames must never see a C++ exception, so it waits here
     // until curl_easy_perform has returned.
     std::exception_ptr failure;
+    // A body of several pieces is read out by on_upload from here.
+    const RequestBody* upload = nullptr;
+    std::size_t upload_piece = 0;
+    std::size_t upload_offset = 0;
 
     void touch() { last_activity = Clock::now(); }
 
@@ -172,6 +179,47 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow
     });
 }
 
+// Hands libcurl the next bytes of a body of several pieces.
+size_t on_upload(char* buffer, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::vector<std::string_view>& pieces = transfer.upload->pieces();
+    const std::size_t room = size * count;
+    std::size_t written = 0;
+    while (written < room && transfer.upload_piece < pieces.size()) {
+        const std::string_view piece = pieces[transfer.upload_piece];
+        const std::size_t take = std::min(room - written, piece.size() - transfer.upload_offset);
+        std::memcpy(buffer + written, piece.data() + transfer.upload_offset, take);
+        written += take;
+        transfer.upload_offset += take;
+        if (transfer.upload_offset == piece.size()) {
+            ++transfer.upload_piece;
+            transfer.upload_offset = 0;
+        }
+    }
+    return written;
+}
+
+// Sending starts again from the given offset (libcurl asks when it must resend the body).
+int on_upload_seek(void* user, curl_off_t offset, int origin) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    auto left = static_cast<std::uint64_t>(offset);
+    transfer.upload_piece = 0;
+    transfer.upload_offset = 0;
+    const std::vector<std::string_view>& pieces = transfer.upload->pieces();
+    while (transfer.upload_piece < pieces.size() && left >= pieces[transfer.upload_piece].size()) {
+        left -= pieces[transfer.upload_piece].size();
+        ++transfer.upload_piece;
+    }
+    if (transfer.upload_piece == pieces.size() && left > 0) {
+        return CURL_SEEKFUNC_FAIL;
+    }
+    transfer.upload_offset = static_cast<std::size_t>(left);
+    return CURL_SEEKFUNC_OK;
+}
+
 bool is_connection_failure(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -250,7 +298,7 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-HttpResponse perform(const std::string& url, const std::string* post_body,
+HttpResponse perform(const std::string& url, const RequestBody* post_body,
                      const HttpHeaders& headers, const ConnectionSettings& settings) {
     const std::chrono::milliseconds time_limit = settings.time_limit;
     const std::string& extra_ca_file = settings.extra_ca_file;
@@ -288,6 +336,7 @@ HttpResponse perform(const std::string& url, const std::string* post_body,
     transfer.max_answer_bytes = settings.max_answer_bytes;
     transfer.request_size =
         post_body != nullptr ? static_cast<curl_off_t>(post_body->size()) : curl_off_t{0};
+    transfer.upload = post_body;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -323,11 +372,21 @@ HttpResponse perform(const std::string& url, const std::string* post_body,
     if (header_list) {
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
     }
-    if (post_body != nullptr) {
+    if (post_body != nullptr && post_body->pieces().size() <= 1) {
+        // Never a null pointer: libcurl would read the body from standard input.
+        const std::string_view whole =
+            post_body->pieces().empty() ? std::string_view("") : post_body->pieces().front();
         curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, post_body->data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, whole.data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(whole.size()));
+    } else if (post_body != nullptr) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(post_body->size()));
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, on_upload);
+        curl_easy_setopt(h, CURLOPT_READDATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, on_upload_seek);
+        curl_easy_setopt(h, CURLOPT_SEEKDATA, &transfer);
     } else {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
@@ -373,7 +432,13 @@ HttpClient::HttpClient(std::chrono::milliseconds time_limit, std::string extra_c
 
 HttpResponse HttpClient::post_json(const std::string& url, const std::string& json_body,
                                    const HttpHeaders& headers) const {
-    return perform(url, &json_body, headers, settings_);
+    const RequestBody body = RequestBody::borrowing(json_body);
+    return perform(url, &body, headers, settings_);
+}
+
+HttpResponse HttpClient::post(const std::string& url, const RequestBody& body,
+                              const HttpHeaders& headers) const {
+    return perform(url, &body, headers, settings_);
 }
 
 HttpResponse HttpClient::get(const std::string& url) const {

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/net/request_body.h"
+
 namespace orvanta {
 
 // The most an answer may bring in, headers and body together: far above any image a service
@@ -110,6 +112,11 @@ class HttpClient {
     // without CR, LF or NUL, else RequestRefusedError). Throws a TransportError subtype.
     HttpResponse post_json(const std::string& url, const std::string& json_body,
                            const HttpHeaders& headers) const;
+
+    // POSTs a body of pieces with exactly the given headers (checked as for post_json); the
+    // pieces are sent from where they are. Throws a TransportError subtype.
+    HttpResponse post(const std::string& url, const RequestBody& body,
+                      const HttpHeaders& headers) const;
 
     // GETs an address without added headers. Throws a TransportError subtype; an address that
     // is not http or https is refused as a TransportError before any connection is made.

@@ -70,11 +70,12 @@ const char* quote_source_label(QuoteSource source) {
 
 std::string quote_price_text(const Quote& quote) {
     const auto total = quote.total_usd();
+    const std::string references = quote.references_not_priced ? ", references not priced" : "";
     if (!total || !quote.source) {
-        return "price unknown";
+        return "price unknown" + references;
     }
     return std::string(quote.estimate() ? "≈ " : "") + format_cost(*total) + " (" +
-           quote_source_label(*quote.source) + ")";
+           quote_source_label(*quote.source) + ")" + references;
 }
 
 std::string quote_text(const Quote& quote) {
@@ -105,6 +106,10 @@ std::optional<double> openai_token_estimate(const std::string& model_id,
 Quote make_quote(const QuoteRequest& request, const std::filesystem::path& settings_dir) {
     Quote quote;
     quote.images = request.images;
+    // A reference is billed as input (tokens of an image read, or a price per input image),
+    // and no source states it in a form that can be added up per image: the quote says so
+    // rather than guessing.
+    quote.references_not_priced = request.references > 0;
     const std::optional<CatalogueModel> model =
         find_catalogue_model(request.service, request.model);
     if (!model) {

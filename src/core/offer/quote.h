@@ -18,6 +18,8 @@ struct Quote {
     std::optional<double> price_per_image_usd;
     // Set exactly when there is a price.
     std::optional<QuoteSource> source;
+    // Reference images go with the requests and no source says what they add.
+    bool references_not_priced = false;
 
     std::optional<double> total_usd() const;
     // The price is only a guess: from recent runs or token prices.
@@ -29,7 +31,8 @@ const char* quote_source_id(QuoteSource source);
 // "models.json", "the service's price list", "your recent runs", "token prices".
 const char* quote_source_label(QuoteSource source);
 
-// "≈ $0.5040 (token prices)", "$0.4800 (models.json)" or "price unknown".
+// "≈ $0.5040 (token prices)", "$0.4800 (models.json)" or "price unknown"; with references that
+// no source prices, ", references not priced" follows.
 std::string quote_price_text(const Quote& quote);
 // "12 images · ≈ $0.5040 (token prices)"; "1 image · price unknown".
 std::string quote_text(const Quote& quote);
@@ -44,6 +47,8 @@ struct QuoteRequest {
     std::size_t prompt_characters = 0;
     // "auto", "low", "medium" or "high": the token estimate prices by it.
     std::string quality = "auto";
+    // Reference images sent with each image (the first image as one included).
+    int references = 0;
 };
 
 // Looks the model up in the installed catalogue; the recent runs are read from `settings_dir`

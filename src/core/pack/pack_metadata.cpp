@@ -39,6 +39,13 @@ void save_metadata_file(const std::filesystem::path& pack_folder, const PackMeta
     document["variations"] = metadata.variations;
     document["prompt_count"] = metadata.prompt_count;
     document["generated_images"] = metadata.images_in_pack;
+    // Only in packs that use them: a pack made without references keeps the record it always had.
+    if (!metadata.reference_images.empty()) {
+        document["reference_images"] = metadata.reference_images;
+    }
+    if (metadata.anchor_first) {
+        document["anchor_first"] = true;
+    }
     // Its presence marks a run that ended normally, so a half-written one must never appear.
     const FileWriteScope writing;
     replace_text_file(pack_folder / METADATA_FILE_NAME, dumps_json(document, 2));

@@ -26,6 +26,11 @@ struct PackMetadata {
     // Every image the pack holds when the record is written, not only this run's; stored as
     // "generated_images".
     int images_in_pack = 0;
+    // The pack's copies of its reference images, relative to the pack ("references/
+    // reference_01.png"), in the order they were given; written only when there are some.
+    std::vector<std::string> reference_images = {};
+    // The first image was sent with every other one as a reference; written only when true.
+    bool anchor_first = false;
 
     static PackMetadata create(const std::string& project_name, const std::tm& created,
                                const std::string& image_size, const std::string& style,

@@ -15,6 +15,7 @@
 #include "core/catalogue/image_options.h"
 #include "core/catalogue/style_enhancer.h"
 #include "core/pack/file_naming.h"
+#include "core/pack/pack_references.h"
 #include "core/prompts/prompt_parser.h"
 #include "core/text/json_text.h"
 #include "core/text/text_encoding.h"
@@ -137,6 +138,30 @@ std::optional<PackMetadata> read_metadata(const fs::path& file) {
     // Rewritten when the pack is finished: only its kind matters.
     if (document.contains("generated_images")) {
         metadata.images_in_pack = number_member(document, "generated_images", file);
+    }
+    if (const auto found = document.find("reference_images"); found != document.end()) {
+        if (!found->is_array() || found->size() > MAX_REFERENCE_IMAGES) {
+            fail("has a \"reference_images\" that is not a list of at most " +
+                     std::to_string(MAX_REFERENCE_IMAGES) + " files",
+                 file);
+        }
+        for (std::size_t i = 0; i < found->size(); ++i) {
+            const Json& entry = (*found)[i];
+            // Only the names a batch writes: the record must not point anywhere else.
+            if (!entry.is_string() || !is_pack_reference_path(entry.get<std::string>(), i)) {
+                fail("names a reference image that is not references/reference_" +
+                         std::string(i < 9 ? "0" : "") + std::to_string(i + 1) +
+                         ".png, .jpg or .webp",
+                     file);
+            }
+            metadata.reference_images.push_back(entry.get<std::string>());
+        }
+    }
+    if (const auto found = document.find("anchor_first"); found != document.end()) {
+        if (!found->is_boolean()) {
+            fail("has an \"anchor_first\" that is not true or false", file);
+        }
+        metadata.anchor_first = found->get<bool>();
     }
     if (!parse_time(metadata.date, METADATA_DATE_FORMAT)) {
         fail("has a date that is not YYYY-MM-DD (\"" + metadata.date + "\")", file);

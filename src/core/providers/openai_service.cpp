@@ -4,7 +4,9 @@
 
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
+#include "core/net/multipart_form.h"
 #include "core/providers/image_output_scope.h"
+#include "core/providers/reference_scope.h"
 #include "core/providers/openai_errors.h"
 #include "core/text/base64.h"
 #include "core/text/json_values.h"
@@ -66,15 +68,43 @@ std::string OpenAIService::generate_image(const std::string& prompt, const std::
     payload["size"] = resolve_size(aspect_ratio);
     payload["n"] = 1;
     add_image_output(payload, current_image_output());
-    safe_print("[OpenAI] Request payload: " + dumps_json(payload, 2));
+    const std::vector<ReferenceImage>& references = current_references();
 
-    const HttpHeaders headers = {
-        {"Authorization", "Bearer " + api_key},
-        {"Content-Type", "application/json"},
-    };
-    const std::string url = _connection.base_url + std::string(IMAGES_PATH);
-    const HttpResponse response = exchange_or_map(
-        [&] { return HttpClient(_connection).post_json(url, dumps_json(payload), headers); });
+    HttpResponse response;
+    if (references.empty()) {
+        safe_print("[OpenAI] Request payload: " + dumps_json(payload, 2));
+        const HttpHeaders headers = {
+            {"Authorization", "Bearer " + api_key},
+            {"Content-Type", "application/json"},
+        };
+        const std::string url = _connection.base_url + std::string(IMAGES_PATH);
+        response = exchange_or_map(
+            [&] { return HttpClient(_connection).post_json(url, dumps_json(payload), headers); });
+    } else {
+        // The same fields as a generation, each a form field, and one image[] part per
+        // reference.
+        MultipartForm form;
+        for (const auto& [name, value] : payload.items()) {
+            form.add_field(name, value.is_string() ? value.get<std::string>() : value.dump());
+        }
+        Json logged = payload;
+        logged["image[]"] = Json::array();
+        for (std::size_t i = 0; i < references.size(); ++i) {
+            const std::string name = reference_file_name(i, references[i].extension);
+            form.add_file("image[]", name, references[i].media_type, references[i].bytes);
+            logged["image[]"].push_back(name + " (" + references[i].media_type + ", " +
+                                        std::to_string(references[i].bytes->size()) + " bytes)");
+        }
+        safe_print("[OpenAI] Request form: " + dumps_json(logged, 2));
+        const HttpHeaders headers = {
+            {"Authorization", "Bearer " + api_key},
+            {"Content-Type", form.content_type()},
+        };
+        const RequestBody body = form.finish();
+        const std::string url = _connection.base_url + std::string(EDITS_PATH);
+        response =
+            exchange_or_map([&] { return HttpClient(_connection).post(url, body, headers); });
+    }
 
     if (const auto gone = openai_model_unavailable(response)) {
         throw ModelUnavailableError(model_unavailable_status(_model, *gone));

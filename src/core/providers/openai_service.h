@@ -18,6 +18,8 @@ namespace openai_service {
 
 inline constexpr std::string_view BASE_URL = "https://api.openai.com";
 inline constexpr std::string_view IMAGES_PATH = "/v1/images/generations";
+// With reference images: the same fields as a generation, sent as a form with the images.
+inline constexpr std::string_view EDITS_PATH = "/v1/images/edits";
 inline constexpr std::string_view OPENAI_IMAGES_URL =
     "https://api.openai.com/v1/images/generations";
 inline constexpr std::string_view DEFAULT_MODEL = "gpt-image-2.6-flare";
@@ -43,7 +45,9 @@ class OpenAIService {
     explicit OpenAIService(std::string model = std::string(openai_service::DEFAULT_MODEL),
                            ConnectionSettings connection = default_openai_connection());
 
-    // The image bytes as the service delivered them; throws InvalidApiKeyError, NetworkError or
+    // The image bytes as the service delivered them. With reference images in this thread's
+    // scope (reference_scope.h) the request goes to the edits endpoint as a form that carries
+    // them; throws InvalidApiKeyError, NetworkError or
     // ImageGenerationError (RequestRefusedError when the key cannot be sent as a header).
     std::string generate_image(const std::string& prompt, const std::string& api_key,
                                const std::string& aspect_ratio = "1:1") const;

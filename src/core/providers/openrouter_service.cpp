@@ -5,6 +5,7 @@
 #include "core/providers/exceptions.h"
 #include "core/providers/image_output_scope.h"
 #include "core/providers/openrouter_errors.h"
+#include "core/providers/reference_scope.h"
 #include "core/providers/reported_cost.h"
 #include "core/text/base64.h"
 #include "core/text/json_values.h"
@@ -90,6 +91,11 @@ std::string join_url(const std::string& base, std::string_view path) {
     return base + std::string(path);
 }
 
+// {"type": "image_url", "image_url": {"url": ...}}, as both endpoints take a reference.
+Json image_url_part(const std::string& url) {
+    return Json{{"type", "image_url"}, {"image_url", Json{{"url", url}}}};
+}
+
 }  // namespace
 
 ConnectionSettings default_openrouter_connection() {
@@ -134,10 +140,15 @@ std::string OpenRouterService::generate_image(const std::string& prompt, const s
     log_line("Selected aspect ratio: " + aspect_ratio);
 
     const bool chat = _chat;
-    const Json payload =
-        chat ? _build_chat_payload(prompt, resolved) : _build_images_payload(prompt, resolved);
+    // The references' Base64 text stands in the payload as markers until the body is made:
+    // it is shared by every request of the pack, never copied into each.
+    const ReferenceUrls references = reference_data_urls(current_references());
+    const Json payload = chat ? _build_chat_payload(prompt, resolved, references.urls)
+                              : _build_images_payload(prompt, resolved, references.urls);
     const std::string url = join_url(_connection.base_url, chat ? CHAT_PATH : IMAGES_PATH);
-    log_line("Final request payload: " + dumps_json(payload, 2));
+    const std::string text = dumps_json(payload);
+    log_line("Final request payload: " +
+             describe_shared_pieces(dumps_json(payload, 2), references.pieces));
 
     const HttpHeaders headers = {
         {"Authorization", "Bearer " + api_key},
@@ -149,7 +160,11 @@ std::string OpenRouterService::generate_image(const std::string& prompt, const s
     HttpResponse response;
     try {
         const HttpClient client(_connection);
-        response = client.post_json(url, dumps_json(payload), headers);
+        if (references.pieces.empty()) {
+            response = client.post_json(url, text, headers);
+        } else {
+            response = client.post(url, body_with_shared_pieces(text, references.pieces), headers);
+        }
     } catch (const AnswerTooLargeError& error) {
         log_line(std::string("[OpenRouter] Request failed: answer too large (") + error.what() +
                  ")");
@@ -193,10 +208,20 @@ std::string OpenRouterService::generate_image(const std::string& prompt, const s
 }
 
 Json OpenRouterService::_build_chat_payload(const std::string& prompt,
-                                            const std::string& aspect_ratio) const {
+                                            const std::string& aspect_ratio,
+                                            const std::vector<std::string>& references) const {
     Json payload = Json::object();
     payload["model"] = _model;
-    payload["messages"] = Json::array({Json{{"role", "user"}, {"content", prompt}}});
+    if (references.empty()) {
+        payload["messages"] = Json::array({Json{{"role", "user"}, {"content", prompt}}});
+    } else {
+        // The text first, then one image part per reference.
+        Json content = Json::array({Json{{"type", "text"}, {"text", prompt}}});
+        for (const std::string& url : references) {
+            content.push_back(image_url_part(url));
+        }
+        payload["messages"] = Json::array({Json{{"role", "user"}, {"content", content}}});
+    }
     payload["modalities"] = Json::array({"image"});
     payload["image_config"] =
         Json{{"aspect_ratio", aspect_ratio}, {"image_size", std::string(DEFAULT_IMAGE_SIZE)}};
@@ -204,13 +229,21 @@ Json OpenRouterService::_build_chat_payload(const std::string& prompt,
 }
 
 Json OpenRouterService::_build_images_payload(const std::string& prompt,
-                                              const std::string& aspect_ratio) const {
+                                              const std::string& aspect_ratio,
+                                              const std::vector<std::string>& references) const {
     Json payload = Json::object();
     payload["model"] = _model;
     payload["prompt"] = prompt;
     payload["aspect_ratio"] = aspect_ratio;
     payload["n"] = 1;
     add_image_output(payload, current_image_output());
+    if (!references.empty()) {
+        Json parts = Json::array();
+        for (const std::string& url : references) {
+            parts.push_back(image_url_part(url));
+        }
+        payload["input_references"] = std::move(parts);
+    }
     return payload;
 }
 

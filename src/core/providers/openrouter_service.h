@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -63,8 +64,11 @@ class OpenRouterService {
                                const std::string& aspect_ratio) const;
 
   private:
-    Json _build_chat_payload(const std::string& prompt, const std::string& aspect_ratio) const;
-    Json _build_images_payload(const std::string& prompt, const std::string& aspect_ratio) const;
+    // `references`: one data URL (or its stand-in) per reference image.
+    Json _build_chat_payload(const std::string& prompt, const std::string& aspect_ratio,
+                             const std::vector<std::string>& references = {}) const;
+    Json _build_images_payload(const std::string& prompt, const std::string& aspect_ratio,
+                               const std::vector<std::string>& references = {}) const;
     std::string _extract_images_api_bytes(const Json& answer) const;
     std::string _extract_chat_image_bytes(const Json& answer) const;
     std::string _decode_image_reference(const std::string& reference) const;
