@@ -12,11 +12,14 @@
 
 namespace orvanta::test {
 
-// File name -> bytes, metadata.json without its time stamps.
+// File name (relative to the pack) -> bytes, metadata.json without its time stamps.
 inline std::map<std::string, std::string> pack_contents(const std::filesystem::path& pack) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(pack)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pack)) {
+        if (entry.is_directory()) {
+            continue;
+        }
+        const std::string name = entry.path().lexically_relative(pack).string();
         std::string bytes = read_bytes(entry.path());
         if (name == "metadata.json") {
             Json metadata = loads_json(bytes);

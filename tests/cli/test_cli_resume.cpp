@@ -38,8 +38,11 @@ constexpr const char* NOTHING_TO_DO = "Nothing to do: every image of the pack is
 std::map<std::string, std::string> files_of(const fs::path& pack) {
     std::map<std::string, std::string> files;
     if (fs::is_directory(pack)) {
-        for (const auto& entry : fs::directory_iterator(pack)) {
-            files[entry.path().filename().string()] = test::read_bytes(entry.path());
+        for (const auto& entry : fs::recursive_directory_iterator(pack)) {
+            if (!entry.is_directory()) {
+                files[entry.path().lexically_relative(pack).string()] =
+                    test::read_bytes(entry.path());
+            }
         }
     }
     return files;
@@ -330,6 +333,30 @@ TEST_F(CliResume, APackThatCannotBeReadIsRefused) {
         {"an unknown size", with_record("image_size", "4:3"), "unknown image size \"4:3\""},
         {"a date in another form", with_record("date", "2022/02/03"),
          "date that is not YYYY-MM-DD"},
+        // A record must not point a finishing run at files outside its pack.
+        {"a reference outside the pack", with_record("reference_images", Json::array({"../x.png"})),
+         "names a reference image that is not references/reference_01.png"},
+        {"references out of order",
+         with_record("reference_images", Json::array({"references/reference_02.png"})),
+         "names a reference image that is not references/reference_01.png"},
+        {"references that are no list", with_record("reference_images", "a.png"),
+         "\"reference_images\" that is not a list"},
+        {"an anchor that is no flag", with_record("anchor_first", "yes"),
+         "\"anchor_first\" that is not true or false"},
+        {"a reference copy that is gone",
+         with_record("reference_images", Json::array({"references/reference_01.png"})),
+         "The pack's references cannot be sent again. Reference image not found"},
+        {"a reference copy that is a link",
+         [](const fs::path& pack) {
+             Json record = test::metadata_of(pack);
+             record["reference_images"] = Json::array({"references/reference_01.png"});
+             test::write_bytes(pack / "metadata.json", dumps_json(record, 2));
+             fs::create_directory(pack / "references");
+             test::write_bytes(pack.parent_path() / "elsewhere.png", test::whole_png(100));
+             fs::create_symlink(pack.parent_path() / "elsewhere.png",
+                                pack / "references" / "reference_01.png");
+         },
+         "is a link, not a file of the pack"},
     };
     for (const auto& c : cases) {
         const fs::path pack = make_pack("Pack_2022-02-03_04-05-06", 3, {"image_001.png"}, 1);
