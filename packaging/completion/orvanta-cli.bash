@@ -154,6 +154,10 @@ _orvanta_cli() {
                 [[ -n $service ]] || service=$(_orvanta_cli_saved_service "$program")
                 _orvanta_cli_reply "$cur" < <(_orvanta_cli_models "$program" "$service")
                 ;;
+            --background) _orvanta_cli_reply "$cur" < <(printf '%s\n' auto transparent opaque) ;;
+            --format) _orvanta_cli_reply "$cur" < <(printf '%s\n' png webp jpeg) ;;
+            --quality) _orvanta_cli_reply "$cur" < <(printf '%s\n' auto low medium high) ;;
+            --reference) _filedir '@(png|jpg|jpeg|webp|PNG|JPG|JPEG|WEBP)' ;;
             --api-key-file) _filedir ;;
             --out) _filedir -d ;;
         esac

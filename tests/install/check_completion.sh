@@ -106,12 +106,14 @@ expect_bash "" "generate|key|models|resume"
 expect_bash "key s" "set|status"
 expect_bash "generate --s" "--service|--style"
 expect_bash_options "generate --" \
-  "--service --model --style --aspect --variations --project --out --jobs --api-key-file --json --quiet --max-cost --dry-run --background --format --quality" \
+  "--service --model --style --aspect --variations --project --out --jobs --api-key-file --json --quiet --max-cost --dry-run --background --format --quality --reference --anchor-first" \
   "--api-key --key"
 expect_bash_options "resume --" \
-  "--service --model --style --aspect --variations --jobs --api-key-file --json --quiet --max-cost --background --format --quality" \
+  "--service --model --style --aspect --variations --jobs --api-key-file --json --quiet --max-cost --background --format --quality --reference --anchor-first" \
   "--project --out --dry-run"
 expect_bash "models --" "--help|--help-all|--json|--refresh"
+expect_bash "generate --format " "jpeg|png|webp"
+expect_bash "resume --background t" "transparent"
 expect_bash "generate --service " "OpenAI|OpenRouter"
 expect_bash "generate --service=OpenA" "OpenAI"
 # Without --service: the default service's models, the user's own included.
@@ -179,6 +181,9 @@ expect_zsh "generate --jobs 4 --aspect " "16:9|1:1|9:16"
 expect_zsh "generate " "Pack_1|prompts.txt"
 expect_zsh "resume " "Pack_1"
 expect_zsh "generate --out " "Pack_1"
+expect_zsh "generate --quality " "auto|high|low|medium"
+# Repeatable: offered again after one.
+expect_zsh "generate --reference prompts.txt --refe" "--reference"
 check_zsh_cases
 save_service OpenAI
 expect_zsh "generate --model G" \
