@@ -48,11 +48,9 @@ Credit ask_credit(const BatchRequest& batch, CliServices& services) {
 }  // namespace
 
 Quote quote_for(const BatchRequest& batch, int images, CliServices& services) {
-    const int references =
-        static_cast<int>(batch.references.size()) + (batch.anchor_first ? 1 : 0);
+    const int references = static_cast<int>(batch.references.size()) + (batch.anchor_first ? 1 : 0);
     return make_quote(QuoteRequest{batch.provider, batch.model, batch.aspect_ratio, images,
-                                   average_length(batch.prompts), batch.output.quality,
-                                   references},
+                                   average_length(batch.prompts), batch.output.quality, references},
                       settings_folder(services.home_dir));
 }
 
@@ -71,16 +69,15 @@ int print_plan(const BatchRequest& batch, bool json, CliStreams& streams, CliSer
     if (json) {
         const auto total = quote.total_usd();
         Json plan = Json{
-                           {"images", images},
-                           {"service", batch.provider},
-                           {"model", batch.model},
-                           {"model_id", id},
-                           {"endpoint", endpoint},
-                           {"quote_usd", total ? Json(*total) : Json(nullptr)},
-                           {"quote_source",
-                            quote.source ? Json(quote_source_id(*quote.source)) : Json(nullptr)},
-                           {"limit_remaining_usd",
-                            credit.remaining_usd ? Json(*credit.remaining_usd) : Json(nullptr)}};
+            {"images", images},
+            {"service", batch.provider},
+            {"model", batch.model},
+            {"model_id", id},
+            {"endpoint", endpoint},
+            {"quote_usd", total ? Json(*total) : Json(nullptr)},
+            {"quote_source", quote.source ? Json(quote_source_id(*quote.source)) : Json(nullptr)},
+            {"limit_remaining_usd",
+             credit.remaining_usd ? Json(*credit.remaining_usd) : Json(nullptr)}};
         // Only for a pack that uses them: a plan without stays as it always was.
         if (!batch.references.empty()) {
             plan["references"] = batch.references.size();

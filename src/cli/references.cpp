@@ -9,8 +9,8 @@ namespace orvanta::cli {
 namespace {
 
 ReferencesRefused refusal_of(const ReferenceProblem& problem) {
-    const bool input = problem.fault == ReferenceFault::missing ||
-                       problem.fault == ReferenceFault::unreadable;
+    const bool input =
+        problem.fault == ReferenceFault::missing || problem.fault == ReferenceFault::unreadable;
     return {input ? EXIT_NO_INPUT : EXIT_USAGE, problem.message};
 }
 
@@ -38,7 +38,7 @@ std::variant<std::vector<ReferenceImage>, ReferencesRefused> load_given_referenc
 }
 
 std::optional<std::string> references_not_taken(const std::string& service,
-                                                 const std::string& model) {
+                                                const std::string& model) {
     const auto found = find_catalogue_model(service, model);
     if (found && found->takes_images == false) {
         return model + " takes no reference images: " + service +
@@ -54,8 +54,8 @@ std::variant<FinishingReferences, ReferencesRefused> references_for_finishing(
     FinishingReferences finishing;
     auto loaded = load_pack_references(pack);
     if (const auto* problem = std::get_if<ReferenceProblem>(&loaded)) {
-        return ReferencesRefused{EXIT_NO_INPUT, "The pack's references cannot be sent again. " +
-                                                    problem->message};
+        return ReferencesRefused{EXIT_NO_INPUT,
+                                 "The pack's references cannot be sent again. " + problem->message};
     }
     finishing.references = std::get<std::vector<ReferenceImage>>(std::move(loaded));
     if (!given.empty()) {

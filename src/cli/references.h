@@ -25,7 +25,7 @@ std::variant<std::vector<ReferenceImage>, ReferencesRefused> load_given_referenc
 // Why `model` cannot be sent reference images: the service's model list says it takes none.
 // Nothing when it takes them or nobody knows (no list).
 std::optional<std::string> references_not_taken(const std::string& service,
-                                                 const std::string& model);
+                                                const std::string& model);
 
 // What a run that finishes `pack` sends: exactly the pack's own references and anchor. Options
 // that say otherwise are refused (EXIT_USAGE), as is a pack whose copies cannot be used

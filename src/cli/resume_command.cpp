@@ -122,8 +122,8 @@ int resume(const ResumeArguments& args, CliStreams& streams, CliServices& servic
     }
 
     // Exactly what the rest of the pack was drawn after, whatever the options say now.
-    auto finishing = references_for_finishing(pack, args.options.references,
-                                              args.options.anchor_first);
+    auto finishing =
+        references_for_finishing(pack, args.options.references, args.options.anchor_first);
     if (const auto* refused = std::get_if<ReferencesRefused>(&finishing)) {
         streams.err << refused->message << '\n';
         return refused->exit_code;

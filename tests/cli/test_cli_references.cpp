@@ -60,10 +60,9 @@ class CliReferences : public testing::Test {
     CliResult generate(int count, std::vector<std::string> extra) {
         const fs::path prompts = home_ / "prompts.txt";
         test::write_bytes(prompts, RoutedStandIn::prompt_file_text(count));
-        std::vector<std::string> args{"generate",          prompts.string(),
-                                      "--out",             output_.path().string(),
-                                      "--model",           test::ROUTED_MODEL,
-                                      "--json"};
+        std::vector<std::string> args{
+            "generate", prompts.string(),   "--out", output_.path().string(),
+            "--model",  test::ROUTED_MODEL, "--json"};
         args.insert(args.end(), extra.begin(), extra.end());
         return test::run_cli_in_process(args, services_);
     }
@@ -157,8 +156,7 @@ TEST_F(CliReferences, TheFirstImageGoesWithEveryOtherAndNothingStartsBeforeItIsS
     EXPECT_EQ(started_early.load(), 0);
     EXPECT_EQ(references_sent("p1"), (std::vector<std::vector<std::string>>{{}}));
     for (const std::string prompt : {"p2", "p3", "p4", "p5", "p6"}) {
-        EXPECT_EQ(references_sent(prompt),
-                  (std::vector<std::vector<std::string>>{{FIRST_IMAGE}}))
+        EXPECT_EQ(references_sent(prompt), (std::vector<std::vector<std::string>>{{FIRST_IMAGE}}))
             << prompt;
     }
     const Json record = Json::parse(test::read_bytes(pack_of(result) / "metadata.json"));

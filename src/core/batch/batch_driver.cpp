@@ -209,11 +209,11 @@ void request_images(const std::shared_ptr<BatchState>& state_ptr) {
         bool model_gone = false;
         std::exception_ptr fatal;
         try {
-            generate_with_retries(ImageRequest{
-                state.registry, state.pause, batch.provider, prompt, image_path, batch.model,
-                batch.aspect_ratio, batch.style, batch.api_key, prompt_index, variation_index,
-                image_label, status, &state.rate_limit, &state.cost, &batch.output,
-                references.get()});
+            generate_with_retries(
+                ImageRequest{state.registry, state.pause, batch.provider, prompt, image_path,
+                             batch.model, batch.aspect_ratio, batch.style, batch.api_key,
+                             prompt_index, variation_index, image_label, status, &state.rate_limit,
+                             &state.cost, &batch.output, references.get()});
             event.saved = true;
             // Saved under the extension of what the service sent.
             if (auto saved = find_variation_image(state.pack_folder, prompt_index, variation_index,
@@ -318,9 +318,10 @@ std::shared_ptr<const std::vector<ReferenceImage>> prepare_references(const Batc
             auto loaded = load_reference_image(
                 first.value_or(variation_image_path(state.pack_folder, 1, 1, batch.variations)));
             if (auto* problem = std::get_if<ReferenceProblem>(&loaded)) {
-                throw std::runtime_error("The pack's first image cannot be the reference for the "
-                                         "rest: " +
-                                         problem->message);
+                throw std::runtime_error(
+                    "The pack's first image cannot be the reference for the "
+                    "rest: " +
+                    problem->message);
             }
             references->push_back(std::get<ReferenceImage>(std::move(loaded)));
         }
@@ -459,9 +460,10 @@ BatchOutcome run_image_batch(const ProviderRegistry& registry, PauseFunction pau
                           outcome.not_requested > 0;
         outcome.anchor_failed = state->anchor_failed && !outcome.key_rejected && !state->fatal;
         if (outcome.anchor_failed && !outcome.abandoned) {
-            outcome.error = "The first image failed, so the rest of the pack, which was to be "
-                            "drawn after it, was not requested: " +
-                            state->anchor_error;
+            outcome.error =
+                "The first image failed, so the rest of the pack, which was to be "
+                "drawn after it, was not requested: " +
+                state->anchor_error;
         }
         outcome.cost_limit_reached = !outcome.key_rejected && !state->fatal &&
                                      outcome.not_requested > 0 && state->cost_limit_reached();

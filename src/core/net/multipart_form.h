@@ -22,8 +22,8 @@ class MultipartForm {
     // in them. A value may hold anything except the boundary; one that holds it is refused
     // with std::invalid_argument.
     void add_field(std::string_view name, std::string_view value);
-    void add_file(std::string_view name, std::string_view file_name,
-                  std::string_view content_type, std::shared_ptr<const std::string> bytes);
+    void add_file(std::string_view name, std::string_view file_name, std::string_view content_type,
+                  std::shared_ptr<const std::string> bytes);
 
     // The Content-Type header's value.
     std::string content_type() const;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/net/multipart_form.h"
 #include "core/providers/auth_messages.h"
 #include "core/providers/exceptions.h"
-#include "core/net/multipart_form.h"
 #include "core/providers/image_output_scope.h"
-#include "core/providers/reference_scope.h"
 #include "core/providers/openai_errors.h"
+#include "core/providers/reference_scope.h"
 #include "core/text/base64.h"
 #include "core/text/json_values.h"
 #include "core/text/text_encoding.h"

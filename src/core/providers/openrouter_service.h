@@ -7,9 +7,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/catalogue/model_endpoint.h"
 #include "core/net/http_client.h"

@@ -8,8 +8,7 @@ thread_local const std::vector<ReferenceImage>* current = nullptr;
 
 }  // namespace
 
-ReferenceScope::ReferenceScope(const std::vector<ReferenceImage>* references)
-    : _previous(current) {
+ReferenceScope::ReferenceScope(const std::vector<ReferenceImage>* references) : _previous(current) {
     current = references;
 }
 

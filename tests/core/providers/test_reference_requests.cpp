@@ -76,8 +76,8 @@ TEST(ReferenceRequests, OpenAISendsTheFormToTheEditsEndpoint) {
     for (const auto& part : requests[0].parts) {
         if (part.name == "image[]") {
             images.push_back(part.filename + " " + part.content_type);
-            EXPECT_EQ(part.content, images.size() == 1 ? *references[0].bytes
-                                                       : *references[1].bytes);
+            EXPECT_EQ(part.content,
+                      images.size() == 1 ? *references[0].bytes : *references[1].bytes);
         } else {
             EXPECT_TRUE(part.filename.empty()) << part.name;
             fields[part.name] = part.content;
@@ -117,8 +117,7 @@ TEST(ReferenceRequests, OpenRouterCarriesThemAsDataUrlsOnBothEndpoints) {
         OpenRouterService("google/gemini-3-pro-image-preview", server.connection(),
                           ModelEndpoint::images)
             .generate_image("A fox", "sk-or-test", "1:1");
-        OpenRouterService("black-forest-labs/flux.2-pro", server.connection(),
-                          ModelEndpoint::chat)
+        OpenRouterService("black-forest-labs/flux.2-pro", server.connection(), ModelEndpoint::chat)
             .generate_image("A fox", "sk-or-test", "1:1");
     }
     const auto requests = server.requests();
