@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
                                       "--model",  "SDXL",
                                       "--out",    out.path().string(),
                                       "--jobs",   std::to_string(jobs),
-                                      "--quiet",      "--json"};
+                                      "--quiet",  "--json"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::istringstream in;
         std::ostringstream result, err;
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const int code = cli::run_cli(args, streams, services);
         if (code != 0) {
-            std::fprintf(stderr, "run ended with %d: %s\n", code, result.str().substr(0, 2000).c_str());
+            std::fprintf(stderr, "run ended with %d: %s\n", code,
+                         result.str().substr(0, 2000).c_str());
         }
         return Seconds(std::chrono::steady_clock::now() - start).count();
     };

@@ -28,9 +28,9 @@ QPushButton* dialog_button(QWidget* parent, const QString& text, const QString& 
     button->setObjectName(name);
     button->setFont(make_font(theme::FONT_BODY));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(button_style(name, {theme::BG_ELEVATED, theme::HOVER_ELEVATED,
-                                              theme::TEXT_PRIMARY, theme::BORDER, 1, 6,
-                                              theme::TEXT_MUTED}));
+    button->setStyleSheet(
+        button_style(name, {theme::BG_ELEVATED, theme::HOVER_ELEVATED, theme::TEXT_PRIMARY,
+                            theme::BORDER, 1, 6, theme::TEXT_MUTED}));
     button->setMinimumHeight(32);
     return button;
 }
@@ -81,23 +81,26 @@ ReferenceImagesDialog::ReferenceImagesDialog(QWidget* owner, std::vector<Referen
     row->addStretch(1);
     layout->addLayout(row);
 
-    anchor_first = new QCheckBox(QStringLiteral("Use the first image as the reference for the rest"),
-                                 this);
+    anchor_first =
+        new QCheckBox(QStringLiteral("Use the first image as the reference for the rest"), this);
     anchor_first->setObjectName(QStringLiteral("reference_anchor_first"));
     anchor_first->setFont(make_font(theme::FONT_BODY));
-    anchor_first->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(theme::TEXT_PRIMARY));
+    anchor_first->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; }").arg(theme::TEXT_PRIMARY));
     anchor_first->setToolTip(
         QStringLiteral("The pack's first image is made first; every other image is then drawn "
                        "after it (and after the images above)."));
     anchor_first->setChecked(anchor);
     layout->addWidget(anchor_first);
 
-    note = caption(this, QString(), QStringLiteral("reference_images_note"), theme::STATUS_DOT_WAITING);
+    note = caption(this, QString(), QStringLiteral("reference_images_note"),
+                   theme::STATUS_DOT_WAITING);
     note->setMinimumHeight(2 * note->fontMetrics().lineSpacing());
     layout->addWidget(note);
 
     auto* buttons = new QHBoxLayout;
-    cancel_button = dialog_button(this, QStringLiteral("Cancel"), QStringLiteral("reference_cancel"));
+    cancel_button =
+        dialog_button(this, QStringLiteral("Cancel"), QStringLiteral("reference_cancel"));
     ok_button = dialog_button(this, QStringLiteral("OK"), QStringLiteral("reference_ok"));
     ok_button->setDefault(true);
     buttons->addWidget(cancel_button);
@@ -170,13 +173,14 @@ void ReferenceImagesDialog::_show_references() {
         tile->setAlignment(Qt::AlignCenter);
         tile->setToolTip(name);
         tile->setAccessibleName(QStringLiteral("Reference ") + name);
-        tile->setStyleSheet(frame_style(tile->objectName(),
-                                        {theme::BG_ELEVATED, 6, 1, theme::BORDER}));
+        tile->setStyleSheet(
+            frame_style(tile->objectName(), {theme::BG_ELEVATED, 6, 1, theme::BORDER}));
         if (entry.thumbnail.isNull()) {
             tile->setText(QString::number(i + 1));
         } else {
-            tile->setPixmap(QPixmap::fromImage(entry.thumbnail).scaled(
-                TILE - 6, TILE - 6, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            tile->setPixmap(
+                QPixmap::fromImage(entry.thumbnail)
+                    .scaled(TILE - 6, TILE - 6, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
         auto* remove = new QPushButton(QStringLiteral("×"), tile);
         remove->setObjectName(QStringLiteral("reference_remove_%1").arg(i + 1));
@@ -185,10 +189,9 @@ void ReferenceImagesDialog::_show_references() {
         remove->setCursor(Qt::PointingHandCursor);
         remove->setToolTip(QStringLiteral("Remove ") + name);
         remove->setAccessibleName(QStringLiteral("Remove reference ") + name);
-        remove->setStyleSheet(button_style(remove->objectName(),
-                                           {theme::BG_DARK, theme::HOVER_ELEVATED,
-                                            theme::TEXT_PRIMARY, theme::BORDER, 1,
-                                            REMOVE_SIZE / 2}));
+        remove->setStyleSheet(button_style(
+            remove->objectName(), {theme::BG_DARK, theme::HOVER_ELEVATED, theme::TEXT_PRIMARY,
+                                   theme::BORDER, 1, REMOVE_SIZE / 2}));
         connect(remove, &QPushButton::clicked, this, [this, i] { _remove(i); });
         remove_buttons.push_back(remove);
         _strip_layout->addWidget(tile);

@@ -35,8 +35,8 @@ class ReferenceImagesDialog : public QDialog {
   public:
     using CheckFile = std::function<void(const QString& path)>;
 
-    ReferenceImagesDialog(QWidget* owner, std::vector<ReferenceEntry> references,
-                          bool anchor_first, platform::FileDialogs& files, CheckFile check);
+    ReferenceImagesDialog(QWidget* owner, std::vector<ReferenceEntry> references, bool anchor_first,
+                          platform::FileDialogs& files, CheckFile check);
 
     // The answers to `check`.
     void add_checked(ReferenceEntry entry);
