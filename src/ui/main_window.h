@@ -286,6 +286,9 @@ class MainWindow : public QMainWindow {
     // before the stored key has been read.
     std::optional<std::string> _startup_notice;
     bool _is_generating = false;
+    // The running batch has said that the key was refused while other requests were in flight:
+    // it keeps saying so until it ends.
+    bool _rejection_shown = false;
     bool _ready = false;
     bool _stored_key_requested = false;
     bool _stored_key_loaded = false;

@@ -447,11 +447,12 @@ void MainWindow::_on_create_pack() {
     _batch_quote = quote;
     // The prompts were read from the editor just now.
     _prompts_matched_at = prompt_input->content_edits();
-    _start_batch([&] { _runner->start(std::move(request)); });
+    _start_batch([&] { _runner->start(std::move(request), _parallel_requests); });
 }
 
 void MainWindow::_start_batch(const std::function<void()>& start) {
     _is_generating = true;
+    _rejection_shown = false;
     settings_panel->create_button->set_generating();
     settings_panel->create_button->reset_progress();
     _set_status("Preparing...");
@@ -508,12 +509,24 @@ void MainWindow::_on_retry_failed() {
     settings_panel->folder_picker->offer_retry(0);
     _retrying = true;
     _retry_planned = false;
-    _start_batch([&] { _runner->finish_pack(*_retry_pack, std::move(made_with)); });
+    _start_batch(
+        [&] { _runner->finish_pack(*_retry_pack, std::move(made_with), _parallel_requests); });
 }
 
 void MainWindow::_connect_runner() {
-    connect(_runner, &BatchRunner::status_changed, this,
-            [this](const std::string& message) { _set_status(message); });
+    connect(_runner, &BatchRunner::status_changed, this, [this](const std::string& message) {
+        // Once the key was refused, the steps of the requests still in flight would only hide
+        // why the batch is ending.
+        if (!_rejection_shown) {
+            _set_status(message);
+        }
+    });
+    connect(_runner, &BatchRunner::key_rejected, this,
+            [this](const std::string& message, int in_flight) {
+                _rejection_shown = true;
+                _set_status(message + ": no new requests; waiting for the " +
+                            std::to_string(in_flight) + " in flight.");
+            });
     connect(_runner, &BatchRunner::finishing_planned, this,
             [this](const BatchRequest& request, const std::vector<int>& positions) {
                 _retry_planned = true;
