@@ -25,33 +25,35 @@ BatchRunner::BatchRunner(std::shared_ptr<const ProviderRegistry> providers, Paus
       _start_thread(std::move(start_thread)),
       _price_memory_folder(std::move(price_memory_folder)) {}
 
-void BatchRunner::start(BatchRequest request) {
-    _run([request = std::move(request)] { return request; });
+void BatchRunner::start(BatchRequest request, int jobs) {
+    _run([request = std::move(request)] { return request; }, jobs);
 }
 
-void BatchRunner::finish_pack(std::filesystem::path pack, BatchRequest made_with) {
-    _run([pack = std::move(pack), made_with = std::move(made_with)] {
-        SavedPack saved = read_saved_pack(pack);
-        BatchRequest request = made_with;
-        if (saved.metadata) {
-            request.aspect_ratio = saved.metadata->image_size;
-            request.style = saved.metadata->style;
-            request.variations = saved.metadata->variations;
-        }
-        request.prompts = std::move(saved.prompts);
-        request.finish = PackToFinish{saved.folder, saved.project, saved.created};
-        return request;
-    });
+void BatchRunner::finish_pack(std::filesystem::path pack, BatchRequest made_with, int jobs) {
+    _run(
+        [pack = std::move(pack), made_with = std::move(made_with)] {
+            SavedPack saved = read_saved_pack(pack);
+            BatchRequest request = made_with;
+            if (saved.metadata) {
+                request.aspect_ratio = saved.metadata->image_size;
+                request.style = saved.metadata->style;
+                request.variations = saved.metadata->variations;
+            }
+            request.prompts = std::move(saved.prompts);
+            request.finish = PackToFinish{saved.folder, saved.project, saved.created};
+            return request;
+        },
+        jobs);
 }
 
-void BatchRunner::_run(std::function<BatchRequest()> make_request) {
+void BatchRunner::_run(std::function<BatchRequest()> make_request, int jobs) {
     const QPointer<BatchRunner> runner(this);
     // The worker owns copies of everything it uses.
     auto batch = [runner, providers = _providers, pause = _pause,
                   price_memory_folder = _price_memory_folder,
-                  make_request = std::move(make_request)] {
+                  make_request = std::move(make_request), jobs] {
         BatchOptions options;
-        options.jobs = 1;
+        options.jobs = jobs;
         options.price_memory_folder = price_memory_folder;
         options.early_end = EarlyEnd::Throw;
         options.on_status = [runner](const std::string& message) {
@@ -62,6 +64,14 @@ void BatchRunner::_run(std::function<BatchRequest()> make_request) {
                 Q_EMIT r.image_finished(image);
                 Q_EMIT r.progress_changed(finished, total);
             });
+        };
+        options.on_key_rejected = [runner](const std::string& message, int in_flight) {
+            // With nothing else in flight the end follows at once and says it all.
+            if (in_flight > 0) {
+                post_to(runner, [message, in_flight](BatchRunner& r) {
+                    Q_EMIT r.key_rejected(message, in_flight);
+                });
+            }
         };
         const auto fail = [runner](bool auth, const std::string& shown, const std::string& logged) {
             post_to(runner, [auth, shown](BatchRunner& r) { Q_EMIT r.failed(auth, shown); });

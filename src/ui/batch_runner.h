@@ -31,15 +31,16 @@ class BatchRunner : public QObject {
                 ThreadStarter start_thread, std::filesystem::path price_memory_folder = {},
                 QObject* parent = nullptr);
 
-    // Starts the batch one image at a time. Throws std::system_error when no thread could be
-    // started for it; nothing has run then.
-    void start(BatchRequest request);
+    // Starts the batch with `jobs` requests in flight (1: one image at a time, in batch
+    // order). Throws std::system_error when no thread could be started for it; nothing has run
+    // then.
+    void start(BatchRequest request, int jobs = 1);
 
-    // Starts a run that requests the images `pack` is still missing, into that pack, one at a
-    // time. The pack's own record gives the size, style and variations; `made_with` gives them
-    // when the pack has no record, and the service, model and key in any case. The pack is read
-    // on the worker thread. Throws std::system_error like start().
-    void finish_pack(std::filesystem::path pack, BatchRequest made_with);
+    // Starts a run that requests the images `pack` is still missing, into that pack, `jobs` at
+    // a time. The pack's own record gives the size, style and variations; `made_with` gives
+    // them when the pack has no record, and the service, model, key and image options in any
+    // case. The pack is read on the worker thread. Throws std::system_error like start().
+    void finish_pack(std::filesystem::path pack, BatchRequest made_with, int jobs = 1);
 
   Q_SIGNALS:
     void status_changed(const std::string& message);
@@ -49,6 +50,10 @@ class BatchRunner : public QObject {
     // missing: `finished` then comes with a result of no images. A new batch's plan is the
     // caller's own request and is not repeated.
     void finishing_planned(const orvanta::BatchRequest& request, const std::vector<int>& positions);
+    // The service refused the key (or denied access, or does not serve the model) while other
+    // requests were in flight: none starts any more, and `in_flight` are still awaited. Only
+    // with several requests in flight; `failed` follows once they have ended.
+    void key_rejected(const std::string& message, int in_flight);
     // One image is done, saved or failed after all attempts; progress_changed follows.
     void image_finished(const orvanta::ImageEvent& image);
     void progress_changed(int finished, int total);
@@ -60,7 +65,7 @@ class BatchRunner : public QObject {
 
   private:
     // Runs `make_request` and then the batch it gives on a worker thread.
-    void _run(std::function<BatchRequest()> make_request);
+    void _run(std::function<BatchRequest()> make_request, int jobs);
 
     std::shared_ptr<const ProviderRegistry> _providers;
     PauseFunction _pause;

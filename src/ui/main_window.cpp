@@ -162,6 +162,7 @@ void MainWindow::_build_panels() {
     callbacks.on_save_api_key = [this](const QString& key) { _on_save_api_key(key); };
     callbacks.on_create_pack = [this] { _on_create_pack(); };
     callbacks.on_refresh_models = [this] { _on_refresh_models(); };
+    callbacks.on_image_options = [this] { _on_image_options(); };
     settings_panel = new SettingsPanel(body, std::move(callbacks), _services.file_dialogs,
                                        _services.folder_opener);
     body_layout->addWidget(settings_panel, 0, 1);

@@ -15,7 +15,9 @@
 
 #include "core/batch/batch_driver.h"
 #include "core/offer/quote.h"
+#include "core/settings/settings.h"
 #include "core/settings/window_geometry.h"
+#include "ui/image_output_choice.h"
 #include "ui/window_services.h"
 
 class QFrame;
@@ -23,7 +25,6 @@ class QGridLayout;
 class QTimer;
 
 namespace orvanta {
-class SettingsService;
 class ImageGeneratorService;
 struct BatchGenerationResult;
 }  // namespace orvanta
@@ -199,6 +200,18 @@ class MainWindow : public QMainWindow {
     // credit; false: the user said no.
     bool _confirm_within_credit(const BatchRequest& request, const Quote& quote);
 
+    // The image options (main_window_image_options.cpp): background, format and quality, and
+    // how many requests a batch keeps in flight.
+    void _on_image_options();
+    void _on_image_options_chosen(const ImageOutputOptions& output, int requests);
+    // What the saved options come to for the chosen service and model.
+    ImageOutputChoice _image_output_choice() const;
+    // The "Image options" button's text and tooltip follow the saved options and the model.
+    void _update_image_options();
+    // Gives `request` the options its model takes; false, with the reason on the status line,
+    // when the services would refuse them (a transparent JPEG): nothing is to start then.
+    bool _take_image_output(BatchRequest& request);
+
     // Runs a handler step that uses the settings store; a failure there is reported and the
     // rest of the step is skipped, the window goes on.
     void _with_settings(const char* action, const std::function<void()>& step,
@@ -245,9 +258,14 @@ class MainWindow : public QMainWindow {
         std::string model;
         std::string aspect_ratio;
         std::size_t prompt_characters = 0;
+        std::string quality;
         Quote quote;
     };
     std::optional<UnitQuote> _unit_quote;
+    // The image options and the number of requests in flight, as last chosen (and saved, when
+    // the settings store could save them).
+    ImageOutputOptions _image_output;
+    int _parallel_requests = DEFAULT_PARALLEL_REQUESTS;
     // The quote of the running batch, for the line that reports its cost.
     std::optional<Quote> _batch_quote;
     GalleryModel* _gallery = nullptr;
@@ -268,6 +286,9 @@ class MainWindow : public QMainWindow {
     // before the stored key has been read.
     std::optional<std::string> _startup_notice;
     bool _is_generating = false;
+    // The running batch has said that the key was refused while other requests were in flight:
+    // it keeps saying so until it ends.
+    bool _rejection_shown = false;
     bool _ready = false;
     bool _stored_key_requested = false;
     bool _stored_key_loaded = false;

@@ -114,6 +114,11 @@ void MainWindow::_load_settings() {
         settings_panel->update_models_for_provider(to_qt(provider),
                                                    to_qt(settings->load_ai_model(provider)));
     });
+    _with_settings("load the image options", [this] {
+        _image_output = settings->load_image_output();
+        _parallel_requests = settings->load_parallel_requests();
+    });
+    _update_image_options();
 }
 
 void MainWindow::_request_stored_api_key() {
@@ -319,6 +324,7 @@ void MainWindow::_on_ai_provider_change(const QString& provider) {
     settings_panel->update_models_for_provider(provider, to_qt(first_model));
     _with_settings("save the model", [&] { settings->save_ai_model(first_model); });
     _update_refresh_button();
+    _update_image_options();
     _update_quote();
     _tell_if_model_not_offered();
 }
@@ -328,6 +334,7 @@ void MainWindow::_on_ai_model_change(const QString& model) {
         return;
     }
     _with_settings("save the model", [&] { settings->save_ai_model(to_std(model)); });
+    _update_image_options();
     _update_quote();
     _tell_if_model_not_offered();
 }
@@ -417,10 +424,13 @@ void MainWindow::_on_create_pack() {
         _set_status(_not_offered_text(request.provider, request.model));
         return;
     }
+    if (!_take_image_output(request)) {
+        return;
+    }
     const Quote quote =
         _quote_for(QuoteRequest{request.provider, request.model, request.aspect_ratio,
                                 static_cast<int>(request.prompts.size()) * request.variations,
-                                average_prompt_length(request.prompts)});
+                                average_prompt_length(request.prompts), request.output.quality});
     if (!_confirm_within_credit(request, quote)) {
         _set_status("Not started: the quote is above the key's remaining credit.");
         return;
@@ -437,11 +447,12 @@ void MainWindow::_on_create_pack() {
     _batch_quote = quote;
     // The prompts were read from the editor just now.
     _prompts_matched_at = prompt_input->content_edits();
-    _start_batch([&] { _runner->start(std::move(request)); });
+    _start_batch([&] { _runner->start(std::move(request), _parallel_requests); });
 }
 
 void MainWindow::_start_batch(const std::function<void()>& start) {
     _is_generating = true;
+    _rejection_shown = false;
     settings_panel->create_button->set_generating();
     settings_panel->create_button->reset_progress();
     _set_status("Preparing...");
@@ -485,20 +496,37 @@ void MainWindow::_on_retry_failed() {
         _set_status(_not_offered_text(made_with.provider, made_with.model));
         return;
     }
-    _batch_quote =
-        _quote_for(QuoteRequest{made_with.provider, made_with.model, made_with.aspect_ratio,
-                                _retry_missing, average_prompt_length(made_with.prompts)});
+    // The options chosen now, as for the service and model: what the pack's images were asked
+    // with is not part of its record.
+    if (!_take_image_output(made_with)) {
+        return;
+    }
+    _batch_quote = _quote_for(
+        QuoteRequest{made_with.provider, made_with.model, made_with.aspect_ratio, _retry_missing,
+                     average_prompt_length(made_with.prompts), made_with.output.quality});
     safe_print("Retrying the failed images of " + _retry_pack->string());
     // Hidden while it runs; offered again if the run ends before its last image.
     settings_panel->folder_picker->offer_retry(0);
     _retrying = true;
     _retry_planned = false;
-    _start_batch([&] { _runner->finish_pack(*_retry_pack, std::move(made_with)); });
+    _start_batch(
+        [&] { _runner->finish_pack(*_retry_pack, std::move(made_with), _parallel_requests); });
 }
 
 void MainWindow::_connect_runner() {
-    connect(_runner, &BatchRunner::status_changed, this,
-            [this](const std::string& message) { _set_status(message); });
+    connect(_runner, &BatchRunner::status_changed, this, [this](const std::string& message) {
+        // Once the key was refused, the steps of the requests still in flight would only hide
+        // why the batch is ending.
+        if (!_rejection_shown) {
+            _set_status(message);
+        }
+    });
+    connect(_runner, &BatchRunner::key_rejected, this,
+            [this](const std::string& message, int in_flight) {
+                _rejection_shown = true;
+                _set_status(message + ": no new requests; waiting for the " +
+                            std::to_string(in_flight) + " in flight.");
+            });
     connect(_runner, &BatchRunner::finishing_planned, this,
             [this](const BatchRequest& request, const std::vector<int>& positions) {
                 _retry_planned = true;

@@ -131,6 +131,8 @@ void MainWindow::_on_list_refreshed(const std::string& service, int image_models
         settings_panel->refill_models_keeping(chosen, settings_panel->ai_model->get_selected());
     }
     _update_refresh_button();
+    // A model the list brought may be one that answers through chat.
+    _update_image_options();
     _update_quote();
     if (by_user) {
         _set_status(listed_models_text(service, image_models));
@@ -233,10 +235,11 @@ Quote MainWindow::_quote_for(const QuoteRequest& request) {
     const std::size_t characters = request.service == "OpenAI" ? request.prompt_characters : 0;
     if (!_unit_quote || _unit_quote->service != request.service ||
         _unit_quote->model != request.model || _unit_quote->aspect_ratio != request.aspect_ratio ||
-        _unit_quote->prompt_characters != characters) {
+        _unit_quote->prompt_characters != characters || _unit_quote->quality != request.quality) {
         // No settings folder: the price memory is not read here, on the UI thread.
-        Quote unit = make_quote(
-            QuoteRequest{request.service, request.model, request.aspect_ratio, 1, characters}, {});
+        Quote unit = make_quote(QuoteRequest{request.service, request.model, request.aspect_ratio,
+                                             1, characters, request.quality},
+                                {});
         const auto key = std::make_pair(request.service, request.model);
         if (const auto known = _remembered_prices.find(key); known != _remembered_prices.end()) {
             // Recent runs come after the lists' prices and before a token estimate.
@@ -248,8 +251,12 @@ Quote MainWindow::_quote_for(const QuoteRequest& request) {
             _questions->read_remembered_price(request.service, request.model,
                                               _remembered_generation);
         }
-        _unit_quote =
-            UnitQuote{request.service, request.model, request.aspect_ratio, characters, unit};
+        _unit_quote = UnitQuote{.service = request.service,
+                                .model = request.model,
+                                .aspect_ratio = request.aspect_ratio,
+                                .prompt_characters = characters,
+                                .quality = request.quality,
+                                .quote = unit};
     }
     Quote quote = _unit_quote->quote;
     quote.images = request.images;
@@ -261,8 +268,12 @@ void MainWindow::_update_quote(std::optional<int> known_count) {
         return;
     }
     const int count = known_count ? *known_count : prompt_input->prompt_count();
+    // The options the batch would send stand beside the quote; at the defaults the line is the
+    // quote alone, and typing costs no look-up of the model.
+    const ImageOutputChoice output =
+        _image_output.is_default() ? ImageOutputChoice{} : _image_output_choice();
     if (count <= 0) {
-        prompt_input->set_quote_text({});
+        prompt_input->set_quote_text(to_qt(quote_line({}, output)));
         return;
     }
     // The editor's length stands in for the prompts' own (the blank lines between them
@@ -271,11 +282,12 @@ void MainWindow::_update_quote(std::optional<int> known_count) {
     const auto characters = static_cast<std::size_t>(prompt_input->content_characters()) /
                             static_cast<std::size_t>(count);
     const int variations = settings_panel->variations->get_selected();
-    const Quote quote = _quote_for(QuoteRequest{
-        to_std(settings_panel->ai_provider->get_selected()),
-        to_std(settings_panel->ai_model->get_selected()),
-        to_std(settings_panel->aspect_ratio->get_selected()), count * variations, characters});
-    prompt_input->set_quote_text(to_qt(quote_text(quote)));
+    const Quote quote =
+        _quote_for(QuoteRequest{to_std(settings_panel->ai_provider->get_selected()),
+                                to_std(settings_panel->ai_model->get_selected()),
+                                to_std(settings_panel->aspect_ratio->get_selected()),
+                                count * variations, characters, output.sent.quality});
+    prompt_input->set_quote_text(to_qt(quote_line(quote_text(quote), output)));
 }
 
 void MainWindow::_after_batch() {

@@ -140,7 +140,9 @@ QString dropdown_style(const QString& object_name, int arrow_width) {
             .arg(QLatin1String(theme::HOVER_ELEVATED))
             .arg(FOCUS_BORDER_WIDTH)
             .arg(QLatin1String(theme::BORDER_FOCUS))
-            .arg(FIELD_PAD_X - FOCUS_BORDER_WIDTH);
+            .arg(FIELD_PAD_X - FOCUS_BORDER_WIDTH) +
+        QStringLiteral("QComboBox#%1:disabled { color: %2; } ")
+            .arg(object_name, QLatin1String(theme::TEXT_MUTED));
     const QString list =
         QStringLiteral(
             "QComboBox#%1 QAbstractItemView { background-color: %2; color: %3; border: 1px solid "
@@ -160,6 +162,17 @@ QString dropdown_style(const QString& object_name, int arrow_width) {
             .arg(object_name)
             .arg(arrow_width);
     return box + arrow + list;
+}
+
+QString link_button_style(const QString& object_name) {
+    return QStringLiteral(
+               "QPushButton#%1 { background: transparent; color: %2; border: none; padding: 0 2px; "
+               "} "
+               "QPushButton#%1:hover { color: %3; text-decoration: underline; } "
+               "QPushButton#%1:focus { color: %3; text-decoration: underline; } "
+               "QPushButton#%1:disabled { color: %4; }")
+        .arg(object_name, QLatin1String(theme::TEXT_ACCENT), QLatin1String(theme::TEXT_PRIMARY),
+             QLatin1String(theme::TEXT_MUTED));
 }
 
 QString button_focus_style(const QString& object_name) {

@@ -60,6 +60,11 @@ QString text_entry_style(const QString& object_name);
 // end, `arrow_width` px wide, is left empty for the widget to draw its own arrow in.
 QString dropdown_style(const QString& object_name, int arrow_width);
 
+// A link-like push button: accent text on whatever lies under it, no face and no border, so
+// that it can sit in a title's line without looking like a control of the row below. Hover
+// and keyboard focus underline it; disabled, its text is muted.
+QString link_button_style(const QString& object_name);
+
 // The 2 px focus border for a push button that is reached with the keyboard.
 QString button_focus_style(const QString& object_name);
 

@@ -123,6 +123,7 @@ void SettingsPanelTest::init() {
             .on_save_api_key = text("on_save_api_key"),
             .on_create_pack = [this] { calls << QStringLiteral("on_create_pack"); },
             .on_refresh_models = [this] { calls << QStringLiteral("on_refresh_models"); },
+            .on_image_options = [this] { calls << QStringLiteral("on_image_options"); },
         },
         dialogs, std::make_shared<NoFolders>());
     calls_during_construction = calls;
@@ -227,6 +228,15 @@ void SettingsPanelTest::every_callback_reaches_its_parameter_data() {
                QTest::mouseClick(p->ai_model->refresh_button, Qt::LeftButton);
            })
         << QStringList{};
+    QTest::newRow("image options") << PanelAction([](SettingsPanel* p, ScriptedDialogs*) {
+        QTest::mouseClick(p->variations->image_options_button, Qt::LeftButton);
+    }) << QStringList{"on_image_options"};
+    QTest::newRow("image options, from the keyboard")
+        << PanelAction([](SettingsPanel* p, ScriptedDialogs*) {
+               p->variations->image_options_button->setFocus(Qt::TabFocusReason);
+               QTest::keyClick(p->variations->image_options_button, Qt::Key_Space);
+           })
+        << QStringList{"on_image_options"};
     // The setters of the controller report nothing, except the API key's.
     QTest::newRow("setters") << PanelAction([](SettingsPanel* p, ScriptedDialogs*) {
         p->ai_provider->set_selected(QStringLiteral("OpenAI"));
@@ -374,6 +384,18 @@ void SettingsPanelTest::form_layout_pairs_and_spans() {
     QCOMPARE(
         in_panel(panel->style->dropdown, p).top() - in_panel(panel->style->label, p).bottom() - 1,
         theme::SECTION_LABEL_GAP);
+
+    // "Image options" sits in the variations' title line, at its right end, and takes no room
+    // of its own: the pair keeps one height, and the toggle rows their places.
+    const QRect options = in_panel(panel->variations->image_options_button, p);
+    const QRect title = in_panel(panel->variations->label, p);
+    QCOMPARE(ratio.height(), variations.height());
+    QCOMPARE(options.right(), variations.right());
+    QVERIFY(options.left() > title.right());
+    QVERIFY(options.top() >= title.top() && options.bottom() <= title.bottom());
+    QCOMPARE(in_panel(panel->variations->button_row, p).top(),
+             in_panel(panel->aspect_ratio->button_row, p).top());
+    QCOMPARE(in_panel(panel->variations->button_row, p).width(), variations.width());
 }
 
 void SettingsPanelTest::footer_stays_pinned_at_the_bottom() {
@@ -433,6 +455,8 @@ void SettingsPanelTest::tab_walks_the_form_in_reading_order() {
         // arrow keys move the choice inside it.
         panel->aspect_ratio->button_for(QStringLiteral("16:9")),
         panel->variations->button_for(1),
+        // In the variations' title line, after the row it belongs to.
+        panel->variations->image_options_button,
         panel->folder_picker->path_entry,
         panel->folder_picker->browse_button,
         // "Open Folder" is disabled until a pack exists, so Tab passes it by.

@@ -20,8 +20,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "core/catalogue/image_output.h"
 #include "core/net/http_client.h"
 #include "core/providers/adapters/dispatch.h"
+#include "core/providers/image_output_scope.h"
 #include "core/settings/memory_credential_store.h"
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
@@ -85,6 +87,8 @@ struct AdapterCall {
     std::string aspect_ratio;
     std::string style;
     std::string api_key;
+    // The background, format and quality the batch asked the service for.
+    ImageOutputOptions output;
 };
 
 // The image service of the tests: `behaviour` decides per call (write the file, throw an
@@ -108,7 +112,8 @@ class ScriptedService {
                                         const std::filesystem::path& output_path,
                                         const std::string& model, const std::string& aspect_ratio,
                                         const std::string& style, const std::string& api_key) {
-            self->_call({prompt, output_path, model, aspect_ratio, style, api_key});
+            self->_call(
+                {prompt, output_path, model, aspect_ratio, style, api_key, current_image_output()});
         };
         auto registry = std::make_shared<ProviderRegistry>();
         (*registry)["OpenRouter"] = adapter;

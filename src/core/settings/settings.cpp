@@ -1,6 +1,8 @@
 #include "core/settings/settings.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -20,6 +22,8 @@ constexpr const char* OUTPUT_FOLDER = "output_folder";
 constexpr const char* PROJECT_NAME = "project_name";
 constexpr const char* AI_PROVIDER = "ai_provider";
 constexpr const char* AI_MODEL = "ai_model";
+constexpr const char* IMAGE_OUTPUT = "image_output";
+constexpr const char* PARALLEL_REQUESTS = "parallel_requests";
 constexpr const char* WINDOW_GEOMETRY = "window_geometry";
 constexpr const char* API_KEY = "api_key";
 
@@ -33,6 +37,15 @@ std::string string_member(const Json& document, const char* name) {
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The member's text when it is one of `options`, else `fallback`.
+template <std::size_t N>
+std::string option_member(const Json& object, const char* name,
+                          const std::array<std::string_view, N>& options,
+                          const std::string& fallback) {
+    const std::string value = string_member(object, name);
+    return std::find(options.begin(), options.end(), value) != options.end() ? value : fallback;
 }
 
 // Permission to read a file does not come back by itself, so such a file is as lost to the
@@ -270,6 +283,44 @@ std::string SettingsService::load_ai_model(std::string_view provider) const {
 
 void SettingsService::save_ai_model(std::string_view model) const {
     _save_member(AI_MODEL, std::string(model));
+}
+
+ImageOutputOptions SettingsService::load_image_output() const {
+    ImageOutputOptions options;
+    const Json document = _read();
+    const auto member = document.find(IMAGE_OUTPUT);
+    if (member == document.end() || !member->is_object()) {
+        return options;
+    }
+    options.background =
+        option_member(*member, "background", BACKGROUND_OPTIONS, options.background);
+    options.format = option_member(*member, "format", OUTPUT_FORMAT_OPTIONS, options.format);
+    options.quality = option_member(*member, "quality", QUALITY_OPTIONS, options.quality);
+    return options;
+}
+
+void SettingsService::save_image_output(const ImageOutputOptions& options) const {
+    Json value = Json::object();
+    value["background"] = options.background;
+    value["format"] = options.format;
+    value["quality"] = options.quality;
+    _save_member(IMAGE_OUTPUT, std::move(value));
+}
+
+int SettingsService::load_parallel_requests() const {
+    const Json document = _read();
+    const auto member = document.find(PARALLEL_REQUESTS);
+    // A whole number only: 2.5 or "4" is a hand edit gone wrong, not a choice.
+    if (member == document.end() || !member->is_number_integer()) {
+        return DEFAULT_PARALLEL_REQUESTS;
+    }
+    const auto requests = member->get<std::int64_t>();
+    return requests >= 1 && requests <= MAX_SAVED_PARALLEL_REQUESTS ? static_cast<int>(requests)
+                                                                    : DEFAULT_PARALLEL_REQUESTS;
+}
+
+void SettingsService::save_parallel_requests(int requests) const {
+    _save_member(PARALLEL_REQUESTS, std::clamp(requests, 1, MAX_SAVED_PARALLEL_REQUESTS));
 }
 
 std::optional<WindowGeometry> SettingsService::load_window_geometry() const {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The user's choices from one run to the next: output folder, project name, service and
-// model and the window placement in `~/.orvanta/settings.json`, the API key in the
-// operating system's credential store.
+// model, image options, parallel requests and the window placement in `~/.orvanta/settings.json`,
+// the API key in the operating system's credential store.
 //
 // Nothing is cached: every load reads the file anew, and every save reads it, changes one
 // member (all others, unknown ones included, keep their values and places) and replaces
@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/catalogue/image_output.h"
 #include "core/pack/file_naming.h"
 #include "core/settings/credential_store.h"
 #include "core/settings/window_geometry.h"
@@ -38,6 +39,10 @@ inline std::filesystem::path settings_folder(const std::filesystem::path& home_d
 // A temporary file of a settings save untouched for this long is left over from a save that
 // was cut short; construction removes it.
 inline constexpr std::chrono::seconds STALE_SAVE_AGE{60};
+// How many image requests the window keeps in flight: one unless the user chose more, and
+// never more than a service is likely to take from one key without answering 429.
+inline constexpr int DEFAULT_PARALLEL_REQUESTS = 1;
+inline constexpr int MAX_SAVED_PARALLEL_REQUESTS = 8;
 
 class SettingsService {
   public:
@@ -75,6 +80,17 @@ class SettingsService {
     // model when it belongs to that service, else the service's first model.
     std::string load_ai_model(std::string_view provider = {}) const;
     void save_ai_model(std::string_view model) const;
+
+    // Background, format and quality as last chosen. Each member that is absent, not a string
+    // or not one of its options loads as its default, on its own; a combination the services
+    // refuse (a transparent JPEG) loads as it was saved and is refused where it would be used.
+    ImageOutputOptions load_image_output() const;
+    void save_image_output(const ImageOutputOptions& options) const;
+
+    // Requests in flight for a batch: DEFAULT_PARALLEL_REQUESTS when absent or not a whole
+    // number from 1 to MAX_SAVED_PARALLEL_REQUESTS.
+    int load_parallel_requests() const;
+    void save_parallel_requests(int requests) const;
 
     std::optional<WindowGeometry> load_window_geometry() const;
     void save_window_geometry(int width, int height, int x, int y, bool maximized = false) const;

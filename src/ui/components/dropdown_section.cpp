@@ -2,46 +2,13 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 
+#include "ui/components/dropdown_box.h"
 #include "ui/components/section_frame.h"
 #include "ui/style_sheets.h"
 #include "ui/theme.h"
 
 namespace orvanta::ui {
-
-namespace {
-
-// Size of the arrow area at the right end, and of the chevron drawn in it.
-constexpr int ARROW_AREA_WIDTH = 36;
-constexpr qreal CHEVRON_HALF_WIDTH = 4.5;
-constexpr qreal CHEVRON_HEIGHT = 4.5;
-constexpr qreal CHEVRON_PEN = 1.6;
-
-// A combo box that draws its own chevron: the style sheet gives the box its rounded face, and
-// the platform style's arrow button would put a square block over the rounded end.
-class DropdownBox : public QComboBox {
-  public:
-    using QComboBox::QComboBox;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre(width() - ARROW_AREA_WIDTH / 2.0, height() / 2.0);
-        QPainterPath chevron;
-        chevron.moveTo(centre.x() - CHEVRON_HALF_WIDTH, centre.y() - CHEVRON_HEIGHT / 2);
-        chevron.lineTo(centre.x(), centre.y() + CHEVRON_HEIGHT / 2);
-        chevron.lineTo(centre.x() + CHEVRON_HALF_WIDTH, centre.y() - CHEVRON_HEIGHT / 2);
-        painter.setPen(QPen(QColor(QLatin1String(theme::TEXT_PRIMARY)), CHEVRON_PEN, Qt::SolidLine,
-                            Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(chevron);
-    }
-};
-
-}  // namespace
 
 QStringList to_string_list(const std::vector<std::string>& texts) {
     QStringList list;
@@ -58,13 +25,7 @@ DropdownSection::DropdownSection(QWidget* parent, const QString& object_name, co
     const SectionFrame frame = build_section_frame(this, object_name, title);
     label = frame.label;
 
-    dropdown = new DropdownBox(this);
-    dropdown->setObjectName(object_name + QStringLiteral("_dropdown"));
-    dropdown->setFont(make_font(theme::FONT_BODY));
-    dropdown->setFixedHeight(theme::CONTROL_HEIGHT);
-    dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    dropdown->setStyleSheet(dropdown_style(dropdown->objectName(), ARROW_AREA_WIDTH));
-    dropdown->setCursor(Qt::PointingHandCursor);
+    dropdown = new_dropdown_box(this, object_name + QStringLiteral("_dropdown"));
     // A long model name must not make its column wider than its neighbour.
     dropdown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     place_section_control(frame, dropdown);

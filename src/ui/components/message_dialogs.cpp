@@ -26,27 +26,11 @@ constexpr int MESSAGE_BOTTOM_GAP = 22;
 constexpr int MESSAGE_SIDE_GAP = 24;
 constexpr int BUTTON_ROW_SIDE_GAP = 24;
 constexpr int BUTTON_BOTTOM_GAP = 20;
-constexpr int BUTTON_WIDTH = 110;
-constexpr int BUTTON_HEIGHT = 36;
 
 int floor_half(int value) {
     // Integer division truncates towards zero; a dialog wider than its owner needs the
     // negative offset rounded down instead.
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
-}
-
-QPushButton* dialog_button(QWidget* parent, const QString& text, const QString& name,
-                           const char* text_color) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setFont(make_font(theme::FONT_BODY));
-    button->setFixedSize(BUTTON_WIDTH, BUTTON_HEIGHT);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(button_style(name, {theme::BG_ELEVATED, theme::HOVER_ELEVATED, text_color,
-                                              theme::BORDER, 1, theme::CORNER_RADIUS_BUTTON}) +
-                          QLatin1Char(' ') + button_focus_style(name));
-    return button;
 }
 
 QLabel* message_text(QWidget* parent, const QString& message, int wrap_width) {
@@ -65,6 +49,21 @@ QLabel* message_text(QWidget* parent, const QString& message, int wrap_width) {
 }
 
 }  // namespace
+
+QPushButton* dialog_button(QWidget* parent, const QString& text, const QString& name,
+                           const char* text_color, const char* disabled_text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    button->setFont(make_font(theme::FONT_BODY));
+    button->setFixedSize(DIALOG_BUTTON_WIDTH, DIALOG_BUTTON_HEIGHT);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        button_style(name, {theme::BG_ELEVATED, theme::HOVER_ELEVATED, text_color, theme::BORDER, 1,
+                            theme::CORNER_RADIUS_BUTTON, disabled_text}) +
+        QLatin1Char(' ') + button_focus_style(name));
+    return button;
+}
 
 QPoint centred_over(const QRect& owner, QSize dialog) {
     return {owner.x() + floor_half(owner.width() - dialog.width()),
@@ -171,8 +170,8 @@ MessageDialog* MessageDialog::confirmation(QWidget* owner, const QString& title,
 void MessageDialog::_finish(QWidget* owner, int content_height) {
     // The window keeps its size whatever the user does; only a message too long for it
     // makes it taller, so that no line is cut off.
-    const int needed =
-        MESSAGE_TOP_GAP + content_height + MESSAGE_BOTTOM_GAP + BUTTON_HEIGHT + BUTTON_BOTTOM_GAP;
+    const int needed = MESSAGE_TOP_GAP + content_height + MESSAGE_BOTTOM_GAP +
+                       DIALOG_BUTTON_HEIGHT + BUTTON_BOTTOM_GAP;
     setFixedSize(MESSAGE_DIALOG_WIDTH, std::max(MESSAGE_DIALOG_HEIGHT, needed));
     apply_window_icon(this);
     if (owner != nullptr) {

@@ -17,6 +17,13 @@ namespace orvanta::ui {
 
 inline constexpr int MESSAGE_DIALOG_WIDTH = 360;
 inline constexpr int MESSAGE_DIALOG_HEIGHT = 150;
+inline constexpr int DIALOG_BUTTON_WIDTH = 110;
+inline constexpr int DIALOG_BUTTON_HEIGHT = 36;
+
+// A button of a dialog's button row, on the elevated fill, with the keyboard focus border.
+// `disabled_text`: the text's colour while disabled; null: `text_color`.
+QPushButton* dialog_button(QWidget* parent, const QString& text, const QString& name,
+                           const char* text_color, const char* disabled_text = nullptr);
 
 // Where a dialog of `dialog` size goes so that it is centred over `owner` (screen
 // coordinates). Halves are rounded down, also when the owner is narrower than the dialog.

@@ -115,7 +115,8 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     style = new StyleSection(form, std::move(callbacks.on_style_change));
     project_name = new ProjectNameSection(form, std::move(callbacks.on_project_name_change));
     aspect_ratio = new AspectRatioSection(form, std::move(callbacks.on_aspect_ratio_change));
-    variations = new VariationsSection(form, std::move(callbacks.on_variations_change));
+    variations = new VariationsSection(form, std::move(callbacks.on_variations_change),
+                                       std::move(callbacks.on_image_options));
     folder_picker = new FolderPickerSection(form, std::move(callbacks.on_output_folder_change),
                                             std::move(dialogs), std::move(opener));
     api_key = new ApiKeySection(form, std::move(callbacks.on_save_api_key),
@@ -158,6 +159,7 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     for (const VariationOption& option : VARIATIONS) {
         chain.push_back(variations->button_for(option.value));
     }
+    chain.push_back(variations->image_options_button);
     chain.insert(
         chain.end(),
         {folder_picker->path_entry, folder_picker->browse_button, folder_picker->open_button,

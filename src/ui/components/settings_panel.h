@@ -45,6 +45,8 @@ struct SettingsPanelCallbacks {
     std::function<void()> on_create_pack;
     // The refresh button beside the model dropdown.
     std::function<void()> on_refresh_models;
+    // The "Image options" button in the variations' title line.
+    std::function<void()> on_image_options;
 };
 
 // The right-hand half of the window: a rounded panel with the two-column form of settings

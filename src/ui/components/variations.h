@@ -23,17 +23,25 @@ inline constexpr std::array<VariationOption, 4> VARIATIONS{{
 }};
 inline constexpr int DEFAULT_VARIATIONS = 1;
 
-// "Variations": one button per count. Construction selects 1 and reports it once.
+// "Variations": one button per count. Construction selects 1 and reports it once. At the
+// right end of the title's line, in the room the title leaves, a small "Image options" button
+// opens the choices of what the images should be like.
 class VariationsSection : public ToggleSection {
     Q_OBJECT
   public:
     using ChangeCallback = std::function<void(int)>;
 
-    explicit VariationsSection(QWidget* parent, ChangeCallback on_change = {});
+    explicit VariationsSection(QWidget* parent, ChangeCallback on_change = {},
+                               std::function<void()> on_image_options = {});
 
     int get_selected() const { return _selected; }
     // The button of a count, or nullptr for a count that has none.
     QPushButton* button_for(int value) const;
+
+    // What the "Image options" button says, and its tooltip (which screen readers also read).
+    void describe_image_options(const QString& text, const QString& tooltip);
+
+    QPushButton* image_options_button = nullptr;
 
   private:
     void _select(int value);
