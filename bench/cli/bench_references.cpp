@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -48,6 +49,8 @@ int start_stand_in(pid_t& child) {
     }
     child = fork();
     if (child == 0) {
+        // A client that gives up mid-answer must not end the stand-in.
+        std::signal(SIGPIPE, SIG_IGN);
         close(port_pipe[0]);
         close(stop_pipe[1]);
         test::StandInServer server(test::Transport::Http);

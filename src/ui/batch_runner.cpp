@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include "core/batch/finishing_request.h"
 #include "core/pack/pack_finishing.h"
 #include "core/pack/pack_lock.h"
 #include "core/pack/pack_reading.h"
@@ -32,16 +33,7 @@ void BatchRunner::start(BatchRequest request, int jobs) {
 void BatchRunner::finish_pack(std::filesystem::path pack, BatchRequest made_with, int jobs) {
     _run(
         [pack = std::move(pack), made_with = std::move(made_with)] {
-            SavedPack saved = read_saved_pack(pack);
-            BatchRequest request = made_with;
-            if (saved.metadata) {
-                request.aspect_ratio = saved.metadata->image_size;
-                request.style = saved.metadata->style;
-                request.variations = saved.metadata->variations;
-            }
-            request.prompts = std::move(saved.prompts);
-            request.finish = PackToFinish{saved.folder, saved.project, saved.created};
-            return request;
+            return finishing_request(read_saved_pack(pack), made_with);
         },
         jobs);
 }
@@ -89,10 +81,16 @@ void BatchRunner::_run(std::function<BatchRequest()> make_request, int jobs) {
                         });
                     };
             }
-            BatchGenerationResult result =
-                run_image_batch(*providers, pause, request, options).result;
-            post_to(runner,
-                    [result = std::move(result)](BatchRunner& r) { Q_EMIT r.finished(result); });
+            BatchOutcome outcome = run_image_batch(*providers, pause, request, options);
+            post_to(runner, [result = std::move(outcome.result)](BatchRunner& r) {
+                Q_EMIT r.finished(result);
+            });
+            if (outcome.anchor_failed) {
+                // Why nothing after the first image was asked for: the last word on the line.
+                post_to(runner, [message = outcome.error](BatchRunner& r) {
+                    Q_EMIT r.status_changed(message);
+                });
+            }
         } catch (const InvalidApiKeyError& error) {
             fail(true, message_of(error), message_of(error));
         } catch (const PackBusyError& error) {

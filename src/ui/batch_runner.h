@@ -37,9 +37,9 @@ class BatchRunner : public QObject {
     void start(BatchRequest request, int jobs = 1);
 
     // Starts a run that requests the images `pack` is still missing, into that pack, `jobs` at
-    // a time. The pack's own record gives the size, style and variations; `made_with` gives
-    // them when the pack has no record, and the service, model, key and image options in any
-    // case. The pack is read on the worker thread. Throws std::system_error like start().
+    // a time. The pack's own record gives the size, style and variations, and the pack its
+    // reference images and anchor (finishing_request); `made_with` gives them when the pack
+    // has no record, and the service, model, key and image options in any case. The pack is read on the worker thread. Throws std::system_error like start().
     void finish_pack(std::filesystem::path pack, BatchRequest made_with, int jobs = 1);
 
   Q_SIGNALS:

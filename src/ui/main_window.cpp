@@ -163,6 +163,7 @@ void MainWindow::_build_panels() {
     callbacks.on_create_pack = [this] { _on_create_pack(); };
     callbacks.on_refresh_models = [this] { _on_refresh_models(); };
     callbacks.on_image_options = [this] { _on_image_options(); };
+    callbacks.on_references = [this] { _on_references(); };
     settings_panel = new SettingsPanel(body, std::move(callbacks), _services.file_dialogs,
                                        _services.folder_opener);
     body_layout->addWidget(settings_panel, 0, 1);

@@ -17,7 +17,9 @@
 #include "core/offer/quote.h"
 #include "core/settings/settings.h"
 #include "core/settings/window_geometry.h"
+#include "ui/components/reference_images_dialog.h"
 #include "ui/image_output_choice.h"
+#include "ui/reference_choice.h"
 #include "ui/window_services.h"
 
 class QFrame;
@@ -206,6 +208,16 @@ class MainWindow : public QMainWindow {
     void _on_image_options_chosen(const ImageOutputOptions& output, int requests);
     // What the saved options come to for the chosen service and model.
     ImageOutputChoice _image_output_choice() const;
+    // The reference images (main_window_references.cpp): chosen in their dialog for this
+    // session, sent with every prompt of the next batch unless the model reads text only.
+    void _on_references();
+    void _on_references_chosen(const std::vector<ReferenceEntry>& references, bool anchor_first);
+    ReferencesView _references_view() const;
+    void _update_references();
+    // Fills the batch's references and anchor as the button describes them.
+    void _take_references(BatchRequest& request) const;
+    // References each image is sent with, for the quote.
+    int _references_sent() const;
     // The "Image options" button's text and tooltip follow the saved options and the model.
     void _update_image_options();
     // Gives `request` the options its model takes; false, with the reason on the status line,
@@ -265,6 +277,8 @@ class MainWindow : public QMainWindow {
     // The image options and the number of requests in flight, as last chosen (and saved, when
     // the settings store could save them).
     ImageOutputOptions _image_output;
+    std::vector<ReferenceEntry> _references;
+    bool _anchor_first = false;
     int _parallel_requests = DEFAULT_PARALLEL_REQUESTS;
     // The quote of the running batch, for the line that reports its cost.
     std::optional<Quote> _batch_quote;

@@ -25,6 +25,9 @@ void MainWindow::_update_image_options() {
     settings_panel->variations->describe_image_options(
         QString::fromStdString(image_options_button_text(choice)),
         QString::fromStdString(image_options_tooltip(choice, _image_output, _parallel_requests)));
+    // The references depend on the model as the options do: every change of model or list
+    // that updates the one updates the other.
+    _update_references();
 }
 
 bool MainWindow::_take_image_output(BatchRequest& request) {

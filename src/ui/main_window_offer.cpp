@@ -260,6 +260,7 @@ Quote MainWindow::_quote_for(const QuoteRequest& request) {
     }
     Quote quote = _unit_quote->quote;
     quote.images = request.images;
+    quote.references_not_priced = request.references > 0;
     return quote;
 }
 
@@ -286,7 +287,8 @@ void MainWindow::_update_quote(std::optional<int> known_count) {
         _quote_for(QuoteRequest{to_std(settings_panel->ai_provider->get_selected()),
                                 to_std(settings_panel->ai_model->get_selected()),
                                 to_std(settings_panel->aspect_ratio->get_selected()),
-                                count * variations, characters, output.sent.quality});
+                                count * variations, characters, output.sent.quality,
+                                _references_sent()});
     prompt_input->set_quote_text(to_qt(quote_line(quote_text(quote), output)));
 }
 

@@ -124,6 +124,7 @@ void SettingsPanelTest::init() {
             .on_create_pack = [this] { calls << QStringLiteral("on_create_pack"); },
             .on_refresh_models = [this] { calls << QStringLiteral("on_refresh_models"); },
             .on_image_options = [this] { calls << QStringLiteral("on_image_options"); },
+            .on_references = [this] { calls << QStringLiteral("on_references"); },
         },
         dialogs, std::make_shared<NoFolders>());
     calls_during_construction = calls;
@@ -450,6 +451,8 @@ void SettingsPanelTest::tab_walks_the_form_in_reading_order() {
         // The model list's refresh button, right of the dropdown.
         panel->ai_model->refresh_button,
         panel->style->dropdown,
+        // In the style's title line, after the dropdown it belongs to.
+        panel->style->references_button,
         panel->project_name->entry,
         // A toggle row is one stop, at its current choice, like a group of radio buttons;
         // arrow keys move the choice inside it.

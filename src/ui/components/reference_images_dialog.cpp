@@ -48,9 +48,9 @@ QLabel* caption(QWidget* parent, const QString& text, const QString& name, const
 }  // namespace
 
 ReferenceImagesDialog::ReferenceImagesDialog(QWidget* owner, std::vector<ReferenceEntry> references,
-                                             bool anchor, platform::FileDialogs& files,
+                                             bool anchor, std::shared_ptr<platform::FileDialogs> files,
                                              CheckFile check)
-    : QDialog(owner), _files(files), _check(std::move(check)), _references(std::move(references)) {
+    : QDialog(owner), _files(std::move(files)), _check(std::move(check)), _references(std::move(references)) {
     setObjectName(QStringLiteral("reference_images_dialog"));
     setWindowTitle(QStringLiteral("Reference images"));
     setAccessibleName(windowTitle());
@@ -136,7 +136,7 @@ void ReferenceImagesDialog::_on_add() {
     if (_checking || _references.size() >= MAX_REFERENCE_IMAGES) {
         return;
     }
-    const QString path = _files.choose_open_file(
+    const QString path = _files->choose_open_file(
         this, QStringLiteral("Add a reference image"),
         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.PNG *.JPG *.JPEG *.WEBP)"));
     if (path.isEmpty()) {
@@ -145,7 +145,9 @@ void ReferenceImagesDialog::_on_add() {
     _checking = true;
     note->setText(QStringLiteral("Reading ") + path + QStringLiteral("…"));
     _show_references();
-    _check(path);
+    if (_check) {
+        _check(path);
+    }
 }
 
 void ReferenceImagesDialog::_remove(std::size_t index) {

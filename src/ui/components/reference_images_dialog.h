@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QDialog>
@@ -36,7 +37,10 @@ class ReferenceImagesDialog : public QDialog {
     using CheckFile = std::function<void(const QString& path)>;
 
     ReferenceImagesDialog(QWidget* owner, std::vector<ReferenceEntry> references, bool anchor_first,
-                          platform::FileDialogs& files, CheckFile check);
+                          std::shared_ptr<platform::FileDialogs> files, CheckFile check);
+
+    // Who reads the files "Add…" chooses (a dialog must exist before its reader can name it).
+    void set_check(CheckFile check) { _check = std::move(check); }
 
     // The answers to `check`.
     void add_checked(ReferenceEntry entry);
@@ -61,7 +65,7 @@ class ReferenceImagesDialog : public QDialog {
     void _remove(std::size_t index);
     void _show_references();
 
-    platform::FileDialogs& _files;
+    std::shared_ptr<platform::FileDialogs> _files;
     CheckFile _check;
     std::vector<ReferenceEntry> _references;
     bool _checking = false;

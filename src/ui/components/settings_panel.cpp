@@ -112,7 +112,8 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     ai_model = new AiModelSection(form, to_string_list(get_models_for_provider(DEFAULT_PROVIDER)),
                                   std::move(callbacks.on_ai_model_change),
                                   std::move(callbacks.on_refresh_models));
-    style = new StyleSection(form, std::move(callbacks.on_style_change));
+    style = new StyleSection(form, std::move(callbacks.on_style_change),
+                             std::move(callbacks.on_references));
     project_name = new ProjectNameSection(form, std::move(callbacks.on_project_name_change));
     aspect_ratio = new AspectRatioSection(form, std::move(callbacks.on_aspect_ratio_change));
     variations = new VariationsSection(form, std::move(callbacks.on_variations_change),
@@ -152,7 +153,8 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
 
     // Spelled out so the order holds whatever else is created around the panel.
     std::vector<QWidget*> chain{ai_provider->dropdown, ai_model->dropdown, ai_model->refresh_button,
-                                style->dropdown, project_name->entry};
+                                style->dropdown, style->references_button,
+                                project_name->entry};
     for (const RatioOption& option : RATIOS) {
         chain.push_back(aspect_ratio->button_for(QString::fromLatin1(option.value)));
     }

@@ -47,6 +47,8 @@ struct SettingsPanelCallbacks {
     std::function<void()> on_refresh_models;
     // The "Image options" button in the variations' title line.
     std::function<void()> on_image_options;
+    // The "References" button in the style's title line.
+    std::function<void()> on_references;
 };
 
 // The right-hand half of the window: a rounded panel with the two-column form of settings
