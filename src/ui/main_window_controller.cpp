@@ -428,11 +428,10 @@ void MainWindow::_on_create_pack() {
         return;
     }
     _take_references(request);
-    const Quote quote =
-        _quote_for(QuoteRequest{request.provider, request.model, request.aspect_ratio,
-                                static_cast<int>(request.prompts.size()) * request.variations,
-                                average_prompt_length(request.prompts), request.output.quality,
-                                _references_sent()});
+    const Quote quote = _quote_for(QuoteRequest{
+        request.provider, request.model, request.aspect_ratio,
+        static_cast<int>(request.prompts.size()) * request.variations,
+        average_prompt_length(request.prompts), request.output.quality, _references_sent()});
     if (!_confirm_within_credit(request, quote)) {
         _set_status("Not started: the quote is above the key's remaining credit.");
         return;

@@ -283,12 +283,11 @@ void MainWindow::_update_quote(std::optional<int> known_count) {
     const auto characters = static_cast<std::size_t>(prompt_input->content_characters()) /
                             static_cast<std::size_t>(count);
     const int variations = settings_panel->variations->get_selected();
-    const Quote quote =
-        _quote_for(QuoteRequest{to_std(settings_panel->ai_provider->get_selected()),
-                                to_std(settings_panel->ai_model->get_selected()),
-                                to_std(settings_panel->aspect_ratio->get_selected()),
-                                count * variations, characters, output.sent.quality,
-                                _references_sent()});
+    const Quote quote = _quote_for(
+        QuoteRequest{to_std(settings_panel->ai_provider->get_selected()),
+                     to_std(settings_panel->ai_model->get_selected()),
+                     to_std(settings_panel->aspect_ratio->get_selected()), count * variations,
+                     characters, output.sent.quality, _references_sent()});
     prompt_input->set_quote_text(to_qt(quote_line(quote_text(quote), output)));
 }
 

@@ -66,8 +66,7 @@ ReferencesView MainWindow::_references_view() const {
 void MainWindow::_update_references() {
     const ReferencesView view = _references_view();
     settings_panel->style->describe_references(QString::fromStdString(view.text),
-                                               QString::fromStdString(view.tooltip),
-                                               view.enabled);
+                                               QString::fromStdString(view.tooltip), view.enabled);
 }
 
 void MainWindow::_take_references(BatchRequest& request) const {
@@ -96,8 +95,8 @@ void MainWindow::_on_references() {
     if (!files) {
         files = std::make_shared<platform::NativeFileDialogs>();
     }
-    auto* dialog = new ReferenceImagesDialog(this, _references, _anchor_first, std::move(files),
-                                             nullptr);
+    auto* dialog =
+        new ReferenceImagesDialog(this, _references, _anchor_first, std::move(files), nullptr);
     const QPointer<ReferenceImagesDialog> guarded(dialog);
     dialog->set_check([guarded](const QString& path) { read_reference(guarded, path); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -24,6 +24,7 @@
 #include "core/net/http_client.h"
 #include "core/providers/adapters/dispatch.h"
 #include "core/providers/image_output_scope.h"
+#include "core/providers/reference_scope.h"
 #include "core/settings/memory_credential_store.h"
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
@@ -89,6 +90,8 @@ struct AdapterCall {
     std::string api_key;
     // The background, format and quality the batch asked the service for.
     ImageOutputOptions output;
+    // The bytes of each reference image sent with the prompt, in order.
+    std::vector<std::string> references = {};
 };
 
 // The image service of the tests: `behaviour` decides per call (write the file, throw an
@@ -112,8 +115,12 @@ class ScriptedService {
                                         const std::filesystem::path& output_path,
                                         const std::string& model, const std::string& aspect_ratio,
                                         const std::string& style, const std::string& api_key) {
-            self->_call(
-                {prompt, output_path, model, aspect_ratio, style, api_key, current_image_output()});
+            std::vector<std::string> references;
+            for (const ReferenceImage& reference : current_references()) {
+                references.push_back(*reference.bytes);
+            }
+            self->_call({prompt, output_path, model, aspect_ratio, style, api_key,
+                         current_image_output(), std::move(references)});
         };
         auto registry = std::make_shared<ProviderRegistry>();
         (*registry)["OpenRouter"] = adapter;

@@ -48,9 +48,13 @@ QLabel* caption(QWidget* parent, const QString& text, const QString& name, const
 }  // namespace
 
 ReferenceImagesDialog::ReferenceImagesDialog(QWidget* owner, std::vector<ReferenceEntry> references,
-                                             bool anchor, std::shared_ptr<platform::FileDialogs> files,
+                                             bool anchor,
+                                             std::shared_ptr<platform::FileDialogs> files,
                                              CheckFile check)
-    : QDialog(owner), _files(std::move(files)), _check(std::move(check)), _references(std::move(references)) {
+    : QDialog(owner),
+      _files(std::move(files)),
+      _check(std::move(check)),
+      _references(std::move(references)) {
     setObjectName(QStringLiteral("reference_images_dialog"));
     setWindowTitle(QStringLiteral("Reference images"));
     setAccessibleName(windowTitle());

@@ -152,9 +152,9 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     footer_grid->addWidget(create_button, 0, 0);
 
     // Spelled out so the order holds whatever else is created around the panel.
-    std::vector<QWidget*> chain{ai_provider->dropdown, ai_model->dropdown, ai_model->refresh_button,
-                                style->dropdown, style->references_button,
-                                project_name->entry};
+    std::vector<QWidget*> chain{ai_provider->dropdown,    ai_model->dropdown,
+                                ai_model->refresh_button, style->dropdown,
+                                style->references_button, project_name->entry};
     for (const RatioOption& option : RATIOS) {
         chain.push_back(aspect_ratio->button_for(QString::fromLatin1(option.value)));
     }

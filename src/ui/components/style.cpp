@@ -33,8 +33,7 @@ StyleSection::StyleSection(QWidget* parent, ChangeCallback on_change,
     }
 }
 
-void StyleSection::describe_references(const QString& text, const QString& tooltip,
-                                       bool enabled) {
+void StyleSection::describe_references(const QString& text, const QString& tooltip, bool enabled) {
     references_button->setText(text);
     references_button->setAccessibleName(text);
     references_button->setToolTip(tooltip);
