@@ -145,6 +145,13 @@ int main(int argc, char** argv) {
                  images, jobs, at_start, plain_peak, plain_seconds, with_peak, REFERENCES,
                  with_seconds, (with_peak - plain_peak) / 1024.0,
                  (with_peak - plain_peak) / 1024.0 / encoded_mib, encoded_mib);
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+        std::fprintf(stderr, "the stand-in ended early: %s %d\n",
+                     WIFSIGNALED(status) ? "signal" : "exit",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        return 1;
+    }
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     return 0;
