@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "core/catalogue/user_models.h"
@@ -167,6 +168,9 @@ void MainWindow::_build_panels() {
     settings_panel = new SettingsPanel(body, std::move(callbacks), _services.file_dialogs,
                                        _services.folder_opener);
     body_layout->addWidget(settings_panel, 0, 1);
+    _height_fit_job = single_shot_timer(this, "height_fit_job", 0);
+    connect(_height_fit_job, &QTimer::timeout, this, [this] { _fit_height(); });
+    settings_panel->set_form_room_callback([this] { _height_fit_job->start(); });
 
     prompt_input = new PromptInputSection(
         left_panel, [this](int count) { _on_prompts_changed(count); },
@@ -206,6 +210,7 @@ void MainWindow::_build_layout() {
     container_layout->setColumnStretch(0, 1);
 
     auto* content_layout = new QGridLayout(content);
+    _content_layout = content_layout;
     content_layout->setContentsMargins(theme::PADDING_X, theme::PADDING_Y, theme::PADDING_X,
                                        theme::PADDING_Y);
     content_layout->setSpacing(0);
@@ -259,6 +264,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
         _schedule_geometry_save(watched);
     }
+    if (watched == this && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+        // At once, before the next frame: a window that opens or is made short never shows the
+        // full layout. The form reports again once its part is laid out (see _build_panels).
+        _fit_height();
+    }
     if (watched == this && !_stored_key_requested) {
         if (event->type() == QEvent::Paint) {
             _request_stored_api_key();
@@ -285,6 +295,32 @@ void MainWindow::_sync_body_columns(QObject* source) {
     body_layout->setColumnStretch(0, theme::PROMPT_COLUMN_WEIGHT);
     body_layout->setColumnMinimumWidth(1, columns->right);
     body_layout->setColumnStretch(1, theme::SETTINGS_COLUMN_WEIGHT);
+}
+
+void MainWindow::_fit_height() {
+    if (!isVisible()) {
+        return;
+    }
+    // Measured on a finished layout only: one half-way through a change would mislead.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (!settings_panel->is_compact()) {
+        _full_layout_height = height() - settings_panel->form_room();
+    }
+    _set_compact(_full_layout_height && height() < *_full_layout_height);
+}
+
+void MainWindow::_set_compact(bool compact) {
+    if (compact == settings_panel->is_compact()) {
+        return;
+    }
+    header->set_compact(compact);
+    const int padding_y = compact ? theme::COMPACT_PADDING_Y : theme::PADDING_Y;
+    _content_layout->setContentsMargins(theme::PADDING_X, padding_y, theme::PADDING_X, padding_y);
+    _content_layout->setRowMinimumHeight(
+        0, compact ? theme::COMPACT_HEADER_HEIGHT : theme::HEADER_HEIGHT);
+    settings_panel->set_compact(compact);
+    // The new gaps take their places now, not on a later turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -115,6 +115,10 @@ class MainWindow : public QMainWindow {
     // source: the widget whose resize or map notification triggered the call; nullptr for a
     // call without an event.
     void _sync_body_columns(QObject* source = nullptr);
+    // Tightens the layout while the window is shorter than the full layout needs to show the
+    // whole form, and restores it exactly once the window is tall enough again.
+    void _fit_height();
+    void _set_compact(bool compact);
     void _on_close();
 
     // The controller.
@@ -312,6 +316,13 @@ class MainWindow : public QMainWindow {
 
     // Re-polls the column rule while the body has no width yet.
     QTimer* _body_repoll = nullptr;
+    // The grid of `content`: the header in row 0, the body in row 1.
+    QGridLayout* _content_layout = nullptr;
+    // Fits the layout to the height once the form's visible part has been laid out anew.
+    QTimer* _height_fit_job = nullptr;
+    // The least window height at which the full layout shows the whole form, as last measured
+    // with the full layout; unknown until then.
+    std::optional<int> _full_layout_height;
     QTimer* _completion_hold = nullptr;
     // Pending while a placement save waits for moves and resizes to pause.
     QTimer* _geometry_save_job = nullptr;

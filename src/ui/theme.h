@@ -90,6 +90,14 @@ inline constexpr int PROMPT_HEADER_EDITOR_GAP = 10;
 inline constexpr int FOLDER_BUTTON_GAP = 12;
 inline constexpr int CREATE_PROGRESS_GAP = 6;
 
+// A window too short for the whole form at the gaps above (maximized on a 1366 x 768 laptop
+// screen, under a title bar and a task bar) tightens them: no room under the header's logo, less
+// padding above and below, closer rows. Taller windows keep the gaps above exactly.
+inline constexpr int COMPACT_HEADER_HEIGHT = HEADER_LOGO_SIZE;
+inline constexpr int COMPACT_PADDING_Y = 12;
+inline constexpr int COMPACT_SETTINGS_ROW_GAP = 6;
+inline constexpr int COMPACT_SECTION_LABEL_GAP = 5;
+
 // Heights.
 inline constexpr int PROMPT_TOOLBAR_HEIGHT = 32;
 inline constexpr int CONTROL_HEIGHT = 40;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
     orvanta::ui::install_font_substitutes();
     orvanta::ui::apply_dark_appearance(app);
     const QString out = QString::fromLocal8Bit(argv[1]);
+    // A fresh build folder has no artifacts folder until a picture is saved into it.
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "FAIL: cannot make %s\n", qPrintable(out));
+        return 1;
+    }
 
     const QStringList prompts = {
         QStringLiteral("A misty pine forest at dawn"),

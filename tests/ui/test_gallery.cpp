@@ -308,10 +308,15 @@ void GalleryTest::a_roomy_window_shows_the_gallery_between_the_key_and_the_butto
     window->resize(orvanta::theme::MIN_WIDTH, orvanta::theme::MIN_HEIGHT);
     QTRY_VERIFY(panel->folder_picker->preview_button->isVisible());
     QVERIFY(!panel->gallery_shown());
-    QCOMPARE(panel->api_key->geometry().top(), key.top());
+    // The minimum size is too short for the whole form: its rows close up, the key row right
+    // under the folder's as ever, whatever became of the gallery.
+    QVERIFY(panel->is_compact());
+    QCOMPARE(panel->api_key->geometry().top(), panel->folder_picker->geometry().bottom() + 1 +
+                                                   orvanta::theme::COMPACT_SETTINGS_ROW_GAP);
     window->resize(1920, 1080);
     QTRY_VERIFY(panel->gallery_shown());
     QVERIFY(!panel->folder_picker->preview_button->isVisible());
+    QCOMPARE(panel->api_key->geometry().top(), key.top());
 }
 
 void GalleryTest::retrying_failed_images_fills_their_tiles() {

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/folder_opener.h"
 #include "ui/branding.h"
+#include "ui/components/section_frame.h"
 #include "ui/style_sheets.h"
 #include "ui/theme.h"
 
@@ -93,13 +94,9 @@ FolderPickerSection::FolderPickerSection(QWidget* parent, ChangeCallback on_chan
     label->setBuddy(path_entry);
     frame_layout->addWidget(path_entry, 0, 0);
 
-    grid->addItem(
-        new QSpacerItem(0, theme::SECTION_LABEL_GAP, QSizePolicy::Minimum, QSizePolicy::Fixed), 1,
-        0);
+    grid->addItem(new_label_gap(), 1, 0);
     grid->addWidget(path_frame, 2, 0);
-    grid->addItem(
-        new QSpacerItem(0, theme::SECTION_LABEL_GAP, QSizePolicy::Minimum, QSizePolicy::Fixed), 3,
-        0);
+    grid->addItem(new_label_gap(), 3, 0);
 
     button_row = new QFrame(this);
     button_row->setObjectName(QStringLiteral("output_folder_buttons"));

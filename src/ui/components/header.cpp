@@ -112,4 +112,8 @@ HeaderSection::HeaderSection(QWidget* parent) : QFrame(parent) {
     text_layout->addStretch(1);
 }
 
+void HeaderSection::set_compact(bool compact) {
+    setFixedHeight(compact ? theme::COMPACT_HEADER_HEIGHT : theme::HEADER_HEIGHT);
+}
+
 }  // namespace orvanta::ui

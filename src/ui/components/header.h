@@ -41,6 +41,9 @@ class HeaderSection : public QFrame {
   public:
     explicit HeaderSection(QWidget* parent);
 
+    // Compact: as tall as the logo, without the room under it.
+    void set_compact(bool compact);
+
     QFrame* row = nullptr;
     HeaderLogo* logo = nullptr;
     QFrame* text_block = nullptr;

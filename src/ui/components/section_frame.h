@@ -5,6 +5,7 @@
 class QFrame;
 class QGridLayout;
 class QLabel;
+class QSpacerItem;
 class QWidget;
 
 namespace orvanta::ui {
@@ -18,6 +19,14 @@ struct SectionFrame {
 
 // Names the section `object_name`, its title label `object_name + "_label"`.
 SectionFrame build_section_frame(QFrame* section, const QString& object_name, const QString& title);
+
+// The gap between a section's title and its control (theme::SECTION_LABEL_GAP high), as an item
+// that set_label_gaps() finds again.
+QSpacerItem* new_label_gap();
+
+// Makes every title gap made by new_label_gap() in `root`'s layouts, and in those of its
+// children, `gap` pixels high.
+void set_label_gaps(QWidget* root, int gap);
 
 // Puts the section's control under the title, stretched east-west, and ties the title to
 // `labelled` (the control itself unless given): the label becomes its buddy (the screen

@@ -24,6 +24,7 @@
 #include "ui/components/gallery_section.h"
 #include "ui/components/image_gallery.h"
 #include "ui/components/project_name.h"
+#include "ui/components/section_frame.h"
 #include "ui/components/style.h"
 #include "ui/components/variations.h"
 #include "ui/style_sheets.h"
@@ -71,6 +72,7 @@ SettingsPanel::SettingsPanel(QWidget* parent, SettingsPanelCallbacks callbacks,
     // that a scroll bar, when the panel is too short, sits in the padding beside the controls.
     // The form and the footer keep the rest of the padding inside themselves.
     auto* grid = new QGridLayout(this);
+    _grid = grid;
     grid->setContentsMargins(theme::PANEL_PADDING - PANEL_BORDER,
                              theme::PANEL_PADDING - PANEL_BORDER, SCROLL_BAR_EDGE_GAP,
                              theme::ACTION_FOOTER_BOTTOM_PAD - PANEL_BORDER);
@@ -192,19 +194,44 @@ bool SettingsPanel::gallery_shown() const {
 bool SettingsPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == form_scroll->viewport() && event->type() == QEvent::Resize) {
         _fit_gallery();
+        if (_on_form_room) {
+            _on_form_room();
+        }
     }
     return QFrame::eventFilter(watched, event);
 }
 
-void SettingsPanel::_fit_gallery() {
-    // The sections above the gallery keep their natural heights whether it is shown or not
-    // (it asks for no height of its own), so the room it would have is the viewport's height
-    // less theirs and one row gap.
-    int above = _form_grid->sizeHint().height();
-    if (gallery_shown()) {
-        above -= theme::SETTINGS_ROW_GAP;
+void SettingsPanel::set_form_room_callback(std::function<void()> callback) {
+    _on_form_room = std::move(callback);
+}
+
+int SettingsPanel::_row_gap() const {
+    return _compact ? theme::COMPACT_SETTINGS_ROW_GAP : theme::SETTINGS_ROW_GAP;
+}
+
+void SettingsPanel::set_compact(bool compact) {
+    if (compact == _compact) {
+        return;
     }
-    const int room = form_scroll->viewport()->height() - above - theme::SETTINGS_ROW_GAP;
+    _compact = compact;
+    _form_grid->setVerticalSpacing(_row_gap());
+    _grid->setVerticalSpacing(_row_gap() + theme::ACTION_FOOTER_GAP);
+    set_label_gaps(form, compact ? theme::COMPACT_SECTION_LABEL_GAP : theme::SECTION_LABEL_GAP);
+}
+
+int SettingsPanel::form_room() const {
+    // The sections above the gallery keep their natural heights whether it is shown or not
+    // (it asks for no height of its own, only the row gap above it).
+    int sections = _form_grid->sizeHint().height();
+    if (gallery_shown()) {
+        sections -= _row_gap();
+    }
+    return form_scroll->viewport()->height() - sections;
+}
+
+void SettingsPanel::_fit_gallery() {
+    // The room the gallery would have is what the sections leave, less one row gap.
+    const int room = form_room() - _row_gap();
     const bool fits = room >= GallerySection::one_row_height();
     if (fits != gallery_shown()) {
         gallery_section->setVisible(fits);

@@ -83,6 +83,15 @@ class SettingsPanel : public QFrame {
     // in for it.
     bool gallery_shown() const;
 
+    // Compact: closer rows and titles, for a window too short for the whole form otherwise.
+    void set_compact(bool compact);
+    bool is_compact() const { return _compact; }
+    // How much taller the visible part of the form is than the sections need (negative: the
+    // form scrolls by that much). The gallery needs no height of its own.
+    int form_room() const;
+    // Called whenever the visible part of the form has changed size, once its layout is done.
+    void set_form_room_callback(std::function<void()> callback);
+
     QFrame* form = nullptr;
     // Holds `form`; scrolls it only when the panel is too short for the whole form (a small
     // screen), so the footer stays whole and pinned to the bottom.
@@ -109,8 +118,13 @@ class SettingsPanel : public QFrame {
     void _fit_gallery();
     void _update_preview_available();
 
+    int _row_gap() const;
+
     QGridLayout* _form_grid = nullptr;
+    QGridLayout* _grid = nullptr;
     QAbstractItemModel* _gallery_model = nullptr;
+    bool _compact = false;
+    std::function<void()> _on_form_room;
 };
 
 }  // namespace orvanta::ui
