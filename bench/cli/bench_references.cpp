@@ -54,6 +54,7 @@ int start_stand_in(pid_t& child) {
         close(port_pipe[0]);
         close(stop_pipe[1]);
         test::StandInServer server(test::Transport::Http);
+        server.keep_request_bodies(false);
         server.set_default(
             "/api/v1/images",
             test::ScriptedAnswer::json(

@@ -204,9 +204,12 @@ void StandInServer::wait_until_stopping() {
 
 void StandInServer::install_handlers() {
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        RecordedRequest record{request.method, request.path, {}, request.body};
-        for (const auto& [name, part] : request.files) {
-            record.parts.push_back({part.name, part.filename, part.content_type, part.content});
+        RecordedRequest record{request.method, request.path, {}, {}};
+        if (keep_bodies_) {
+            record.body = request.body;
+            for (const auto& [name, part] : request.files) {
+                record.parts.push_back({part.name, part.filename, part.content_type, part.content});
+            }
         }
         for (const auto& [name, value] : request.headers) {
             if (!is_server_annotation(name)) {

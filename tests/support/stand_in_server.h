@@ -3,6 +3,7 @@
 // A local stand-in for the image services, on 127.0.0.1 only, over HTTP or HTTPS (with the test
 // CA). A test scripts the answers per path and afterwards reads what the client sent.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -113,6 +114,10 @@ class StandInServer {
     ConnectionSettings connection(
         std::chrono::milliseconds time_limit = std::chrono::seconds(10)) const;
 
+    // Off: requests are recorded without their bodies (a long benchmark would otherwise keep
+    // every body it was sent).
+    void keep_request_bodies(bool keep) { keep_bodies_ = keep; }
+
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests_to(const std::string& path) const;
 
@@ -134,6 +139,7 @@ class StandInServer {
     std::map<std::string, std::deque<ScriptedAnswer>> queued_;
     std::map<std::string, ScriptedAnswer> defaults_;
     std::vector<RecordedRequest> recorded_;
+    std::atomic<bool> keep_bodies_{true};
 };
 
 }  // namespace orvanta::test
