@@ -12,20 +12,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include <algorithm>
-#include <cstdint>
-
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QPushButton>
 #include <QTimer>
 
+#include "batch_measures.h"
 #include "common/plain_curl_image.h"
 #include "core/net/http_client.h"
 #include "core/providers/adapters/openrouter.h"
@@ -47,51 +42,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Peak resident memory of this process so far, in KiB.
-long peak_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
-
-// CPU time of the calling thread, in ms.
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
+using orvanta::bench::noise_png;
+using orvanta::bench::peak_kib;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace
-
-// A real PNG of about `bytes`: noise compresses to about its own size.
-std::string noise_png(int bytes) {
-    const int width = 640;
-    const int height = std::max(1, bytes / (3 * width));
-    QImage image(width, height, QImage::Format_RGB888);
-    std::uint32_t state = 12345;
-    for (int y = 0; y < height; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < 3 * width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            line[x] = static_cast<uchar>(state >> 24);
-        }
-    }
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return encoded.toStdString();
-}
 
 int main(int argc, char** argv) {
     const int images = argc > 1 ? std::atoi(argv[1]) : 200;
@@ -172,36 +130,17 @@ int main(int argc, char** argv) {
     long peak_at_20 = -1;
     Clock::time_point window_start;
     double window_seconds = 0;
-    // The UI thread's longest time away from its event loop: the longest gap between two
-    // turns of a 1 ms timer, less the millisecond.
-    Clock::time_point last_turn;
     bool window_shows_gallery = false;
     // ORVANTA_BENCH_STALLS=1: every stall over 8 ms on standard error, with when it happened.
     const bool list_stalls = qEnvironmentVariableIsSet("ORVANTA_BENCH_STALLS");
     int thumbnails = 0;
-    double longest_stall_ms = 0;
-    // What the UI thread itself ran during its longest run of work between two turns, in its
-    // own CPU time: a stall that is much longer than this was the system running other
-    // threads (on two cores: the batch, the stand-in server, the thumbnails), not the window.
-    double ui_cpu_at_last_turn = thread_cpu_ms();
-    double longest_ui_work_ms = 0;
-    auto* watch = new QTimer(&window);
-    watch->setTimerType(Qt::PreciseTimer);
     const QString at_20 = QStringLiteral("Generating image 20/");
-    QObject::connect(watch, &QTimer::timeout, &window, [&] {
-        const auto now = Clock::now();
-        const double stall = std::chrono::duration<double, std::milli>(now - last_turn).count() - 1;
-        longest_stall_ms = std::max(longest_stall_ms, stall);
-        const double ui_cpu = thread_cpu_ms();
-        const double ui_work = ui_cpu - ui_cpu_at_last_turn;
-        ui_cpu_at_last_turn = ui_cpu;
-        longest_ui_work_ms = std::max(longest_ui_work_ms, ui_work);
+    orvanta::bench::UiStallWatch watch(&window, [&](double stall, double ui_work) {
         if (list_stalls && stall > 8) {
             std::fprintf(stderr, "stall %.1f ms (UI thread ran %.1f ms) at %.3f s, button \"%s\"\n",
                          stall, ui_work, seconds_since(window_start),
                          qPrintable(window.settings_panel->create_button->button->text()));
         }
-        last_turn = now;
         const QString text = window.settings_panel->create_button->button->text();
         if (peak_at_20 < 0 && text.startsWith(at_20)) {
             peak_at_20 = peak_kib();
@@ -227,9 +166,7 @@ int main(int argc, char** argv) {
     const auto click = [&] {
         window_start = Clock::now();
         window.settings_panel->create_button->button->click();
-        last_turn = Clock::now();
-        ui_cpu_at_last_turn = thread_cpu_ms();
-        watch->start(1);
+        watch.start();
     };
     if (window.is_stored_key_loaded()) {
         QTimer::singleShot(0, &window, click);
@@ -247,10 +184,10 @@ int main(int argc, char** argv) {
     std::printf("gallery:                %s\n",
                 window_shows_gallery ? "shown beside the settings" : "hidden behind Preview");
     std::printf("thumbnails decoded:     %d\n", thumbnails);
-    std::printf("longest UI stall:       %.1f ms (wall)\n", longest_stall_ms);
+    std::printf("longest UI stall:       %.1f ms (wall)\n", watch.longest_stall_ms());
     std::printf(
         "longest UI work:        %.1f ms (the UI thread's own CPU time between two turns)\n",
-        longest_ui_work_ms);
+        watch.longest_ui_work_ms());
     std::printf("plain libcurl loop:     %.2f s  (%.1f ms per image)\n", plain_seconds,
                 1000.0 * plain_seconds / images);
     std::printf("window batch:           %.2f s  (%.1f ms per image)\n", window_seconds,
