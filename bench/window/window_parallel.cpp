@@ -7,7 +7,9 @@
 //
 // Defaults: 64 images, with 1 and then 8 requests in flight. ORVANTA_BENCH_DELAY_MS sets the
 // answer's delay (300 ms). The images are real PNGs of 250 KB, so the gallery, which sits beside
-// the settings in the 1920 x 1080 window, decodes a thumbnail of each. Offscreen.
+// the settings in the 1920 x 1080 window, decodes a thumbnail of each; with
+// ORVANTA_BENCH_GALLERY=hidden the window is at its minimum size, where the gallery waits behind
+// "Preview" and decodes nothing. Offscreen.
 
 #include <chrono>
 #include <cstdio>
@@ -38,6 +40,7 @@
 #include "ui/gallery_model.h"
 #include "ui/main_window.h"
 #include "ui/style_sheets.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -56,15 +59,16 @@ struct Run {
 };
 
 // One pack of `images` through a new window with `jobs` requests in flight.
-Run make_pack(const orvanta::ConnectionSettings& connection, int images, int jobs) {
+Run make_pack(const orvanta::ConnectionSettings& connection, int images, int jobs, QSize size) {
     orvanta::test::TempFolder home;
     orvanta::test::TempFolder output;
     std::filesystem::create_directories(home / ".orvanta");
     orvanta::write_text(
         home / ".orvanta" / "settings.json",
         R"({"ai_provider": "OpenRouter", "ai_model": "SDXL", "parallel_requests": )" +
-            std::to_string(jobs) +
-            R"(, "window_geometry": {"x": 0, "y": 0, "width": 1920, "height": 1080}})");
+            std::to_string(jobs) + R"(, "window_geometry": {"x": 0, "y": 0, "width": )" +
+            std::to_string(size.width()) + R"(, "height": )" + std::to_string(size.height()) +
+            "}}");
     orvanta::ui::WindowServices services;
     services.home_dir = home.path();
     services.credentials = std::make_shared<orvanta::MemoryCredentialStore>();
@@ -94,10 +98,10 @@ Run make_pack(const orvanta::ConnectionSettings& connection, int images, int job
     run.jobs = jobs;
     QEventLoop loop;
     Clock::time_point start;
-    const QString at_20 = QStringLiteral("Generating image 20/");
     bench::UiStallWatch watch(window, [&](double, double) {
         const QString text = window->settings_panel->create_button->button->text();
-        if (run.resident_at_20_kib < 0 && text.startsWith(at_20)) {
+        // Several images may finish between two turns: the count, not the button's text.
+        if (run.resident_at_20_kib < 0 && window->gallery_model()->saved_count() >= 20) {
             run.resident_at_20_kib = bench::resident_kib();
         }
         if (text == orvanta::ui::COMPLETED_TEXT) {
@@ -162,19 +166,23 @@ int main(int argc, char** argv) {
     server.set_default("/api/v1/images", answer);
     const auto connection = server.connection(std::chrono::seconds(30));
 
+    const bool gallery_shown = qgetenv("ORVANTA_BENCH_GALLERY") != "hidden";
+    const QSize size = gallery_shown ? QSize(1920, 1080)
+                                     : QSize(orvanta::theme::MIN_WIDTH, orvanta::theme::MIN_HEIGHT);
     // The window's console lines are not part of the measure.
     std::FILE* real_stdout = stdout;
     stdout = std::fopen("/dev/null", "w");
     std::vector<Run> runs;
     for (const int jobs : job_counts) {
-        runs.push_back(make_pack(connection, images, jobs));
+        runs.push_back(make_pack(connection, images, jobs, size));
     }
     const long peak = bench::peak_kib();
     std::fclose(stdout);
     stdout = real_stdout;
 
-    std::printf("%d images of %.2f MB, answered after %d ms each, local HTTPS, gallery shown\n",
-                images, static_cast<double>(png.size()) / 1e6, delay_ms);
+    std::printf("%d images of %.2f MB, answered after %d ms each, local HTTPS, gallery %s\n",
+                images, static_cast<double>(png.size()) / 1e6, delay_ms,
+                gallery_shown ? "shown" : "hidden");
     std::printf("%-6s %9s %7s %7s %14s %14s %13s %12s %12s\n", "jobs", "time", "/ first", "saved",
                 "longest stall", "longest work", "stalls>=16ms", "RSS at 20", "RSS at end");
     for (const Run& run : runs) {
